@@ -1,23 +1,43 @@
 #include "SystemFileDataSource.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "DictionaryReader.h"
 #include "ReaderRepairs.h"
+#include "SaveDS.h"
 
-SystemFileDataSource::SystemFileDataSource() = default;
+namespace {
 
-SystemFileDataSource::SystemFileDataSource(const char* fileName) {
-    if (!fStream.Open(fileName, "rb")) RaiseError(kErrCannotOpen, fileName);
+// Runs body; a SystemFileException comes out as an internal error with the
+// same number and the file name, nesting the original.
+template <class Body>
+void NamingFailures(const std::string& fileName, Body body) {
     try {
-        Read();
+        body();
     } catch (const SystemFileException& e) {
         std::throw_with_nested(ErrorText("Datasource error # " + std::to_string(e.Number()) +
                                          " involving " + fileName));
     }
 }
 
-SystemFileDataSource::~SystemFileDataSource() = default;
+}  // namespace
+
+SystemFileDataSource::SystemFileDataSource() = default;
+
+SystemFileDataSource::SystemFileDataSource(const char* fileName) {
+    if (!fStream.Open(fileName, "rb")) RaiseError(kErrCannotOpen, fileName);
+    NamingFailures(fileName, [this] { Read(); });
+}
+
+SystemFileDataSource::~SystemFileDataSource() {
+    try {
+        FinishWriting();
+    } catch (...) {
+        // Nothing may escape a destructor; the writer has finished the file
+        // as far as it could.
+    }
+}
 
 void SystemFileDataSource::Read() {
     SetFileName(fStream.Name());
@@ -28,9 +48,9 @@ void SystemFileDataSource::Read() {
 }
 
 QORA_InputCaseIterator* SystemFileDataSource::NewIterator(void* buffer) {
+    FinishWriting();
     if (fState != kReading) {
-        // A file written by this source is read back from its start; the
-        // finishing of the writing joins with the writer.
+        // A file written by this source is read back from its start.
         const char* name = fStream.Name();
         if (name == nullptr || !fStream.Open(name, "rb")) RaiseError(kErrCannotOpen, GetFileName());
         fState = kReading;
@@ -43,6 +63,50 @@ bool SystemFileDataSource::GetReleaseInfo(int* major, int* minor, int* revision)
     *minor = fSettings.fReleaseMinor;
     *revision = fSettings.fReleaseRevision;
     return fSettings.HasSeen(kIntegerInfoExtension);
+}
+
+// The names are checked and the records prepared before the file is
+// created, so a dictionary that cannot be written leaves an existing file
+// alone.
+void SystemFileDataSource::CommitDictionary() {
+    if (fState != kNothingYet) RaiseError(kErrWriteWhileReading);
+    NamingFailures(GetFileName(), [this] {
+        auto writer = std::make_unique<SaveDS>(*this, fStream, fSettings);
+        writer->PrepareDictionary();
+        if (!fStream.Open(GetFileName().c_str(), "wb")) RaiseError(kErrCannotOpen, GetFileName());
+        writer->WriteDictionary();
+        fSettings.fCaseSize = writer->ValueCount();
+        fDataStart = fStream.Tell();
+        writer->StartCases(fIndex, fDataStart);
+        // Later lookups of the short names search the list.
+        std::sort(fSettings.fNameList.begin(), fSettings.fNameList.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        fpWriter = std::move(writer);
+        fState = kWriting;
+    });
+}
+
+void SystemFileDataSource::WriteCase(const void* units) {
+    if (fLiveIterators > 0) RaiseError(kErrWriteWhileReading);
+    if (fState == kNothingYet) CommitDictionary();
+    NamingFailures(GetFileName(), [&] {
+        if (fState == kReading) StartAppending();
+        fState = kWriting;
+        fpWriter->WriteCase(units);
+    });
+}
+
+void SystemFileDataSource::StartAppending() {
+    auto writer = std::make_unique<SaveDS>(*this, fStream, fSettings);
+    writer->PrepareAppend(fIndex, fDataStart, fCaseCountRecordPos);
+    fpWriter = std::move(writer);
+}
+
+void SystemFileDataSource::FinishWriting() {
+    if (fState != kWriting) return;
+    fState = kReading;
+    fpWriter.reset();
+    fStream.Commit();
 }
 
 std::unique_ptr<QORA_DataSource> OpenForReading(const char* fileName, WarningSink*) {
