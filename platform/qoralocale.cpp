@@ -1,5 +1,63 @@
 #include "qoralocale.h"
 
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <cstdlib>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The installed locales as the system enumerates them, read once: their
+// texts live as long as the process.
+struct Catalogue {
+    std::deque<std::string> texts;
+    std::vector<SystemLocale> locales;
+
+    const char* Info(LCID id, LCTYPE type) {
+        char text[128];
+        if (GetLocaleInfoA(id, type, text, sizeof text) <= 0) return nullptr;
+        texts.emplace_back(text);
+        return texts.back().c_str();
+    }
+};
+
+Catalogue* gFilling = nullptr;
+
+BOOL CALLBACK AddLocale(LPSTR hexId) {
+    const LCID id = static_cast<LCID>(std::strtoul(hexId, nullptr, 16));
+    const SystemLocale locale{
+        gFilling->Info(id, LOCALE_SENGLANGUAGE), gFilling->Info(id, LOCALE_SENGCOUNTRY),
+        gFilling->Info(id, LOCALE_SISO639LANGNAME), gFilling->Info(id, LOCALE_SISO3166CTRYNAME)};
+    if (locale.englishLanguage && locale.englishCountry && locale.isoLanguage && locale.isoCountry)
+        gFilling->locales.push_back(locale);
+    return TRUE;
+}
+
+const Catalogue& Installed() {
+    static const Catalogue catalogue = [] {
+        Catalogue filled;
+        gFilling = &filled;
+        EnumSystemLocalesA(AddLocale, LCID_INSTALLED);
+        gFilling = nullptr;
+        return filled;
+    }();
+    return catalogue;
+}
+
+}  // namespace
+
+const SystemLocale* SystemLocales(size_t& count) {
+    const Catalogue& catalogue = Installed();
+    count = catalogue.locales.size();
+    return catalogue.locales.data();
+}
+
+#else
+
 // A fixed catalogue: POSIX has no enumeration of locales with English names,
 // and the C library's installed set differs between machines. Languages come
 // first with their principal country, so a lookup by language alone finds it.
@@ -32,3 +90,5 @@ const SystemLocale* SystemLocales(size_t& count) {
     count = sizeof kLocales / sizeof kLocales[0];
     return kLocales;
 }
+
+#endif

@@ -59,6 +59,9 @@ TEST(ExportTable, HasEveryCallBuiltOnceUnderItsDecoratedNameAndTheIrregularAlias
         EXPECT_EQ(decorated.count(name), 1u) << name;
 }
 
+// The DLL's table is read on the build host (the ExportTable test of the
+// Windows build).
+#if !defined(_WIN32)
 TEST(ExportTable, LibraryExportsExactlyTheBuiltPlainNames) {
     std::set<std::string> built, exported;
     for (const Call& call : kCalls)
@@ -79,6 +82,7 @@ TEST(ExportTable, LibraryExportsExactlyTheBuiltPlainNames) {
     for (const std::string& name : built)
         EXPECT_EQ(exported.count(name), 1u) << "built but not exported: " << name;
 }
+#endif
 
 // The definition's layout on this build (412 bytes where pointers take 4).
 constexpr size_t kPointer = sizeof(char*);

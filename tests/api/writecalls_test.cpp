@@ -1,7 +1,7 @@
 // The access rules of read, write and append handles, and failing writes.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 
 #include "api_handles.h"
@@ -32,7 +32,7 @@ TEST(WriteAccess, StatusesFollowModeAndCommitment) {
     ASSERT_EQ(qoraOpenAppend(path.c_str(), append.out()), QORA_STATUS_OK);
     const struct {
         const char* call;
-        int (*run)(int);
+        int(QORA_API* run)(int);
         int read, fresh, committed, append;
     } rules[] = {
         {"CommitHeader", qoraCommitHeader, 8, 11, 30, 30},
@@ -65,14 +65,15 @@ TEST(WriteAccess, StatusesFollowModeAndCommitment) {
 TEST(WriteFailures, FailedWritesReportTheirStatus) {
     fixture::TempDir dir;
     const std::string gone = dir.Path() + "/gone";
-    ASSERT_EQ(mkdir(gone.c_str(), 0700), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(gone));
     OpenHandle h;
     fixture::OpenForWrite(gone + "/x.qsf", h);
     ASSERT_EQ(qoraSetVarName(h.get(), "x", 0), QORA_STATUS_OK);
-    ASSERT_EQ(rmdir(gone.c_str()), 0);
+    ASSERT_TRUE(std::filesystem::remove(gone));
     EXPECT_EQ(qoraCommitHeader(h.get()), QORA_STATUS_BAD_FILE_HANDLE);
     EXPECT_EQ(qoraSetVarName(h.get(), "y", 0), QORA_STATUS_OK);  // still uncommitted
 
+#if !defined(_WIN32)  // Windows has no device whose every write fails
     OpenHandle full;  // every write of the device fails once its buffer fills
     fixture::OpenForWrite("/dev/full", full);
     ASSERT_EQ(qoraSetVarName(full.get(), "x", 0), QORA_STATUS_OK);
@@ -86,6 +87,7 @@ TEST(WriteFailures, FailedWritesReportTheirStatus) {
     EXPECT_EQ(qoraCloseWrite(full.get()), QORA_STATUS_WRITE_FAILED);
     EXPECT_EQ(qoraCloseWrite(full.get()), QORA_STATUS_BAD_FILE_HANDLE);
     full.Forget();
+#endif
 
     // A half-built case is dropped at the close.
     fixture::SysFileBuilder b;

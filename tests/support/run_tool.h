@@ -1,7 +1,9 @@
 // Runs a command-line tool as a user would and collects what it says.
 #pragma once
 
+#if !defined(_WIN32)
 #include <sys/wait.h>
+#endif
 
 #include <cstdio>
 #include <string>
@@ -15,13 +17,21 @@ struct ToolRun {
 
 inline ToolRun RunTool(const std::string& command) {
     ToolRun run{-1, {}};
+#if defined(_WIN32)
+    std::FILE* pipe = _popen((command + " 2>&1").c_str(), "rb");
+#else
     std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+#endif
     if (!pipe) return run;
     char buffer[4096];
     for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
         run.output.append(buffer, n);
+#if defined(_WIN32)
+    run.exitCode = _pclose(pipe);
+#else
     const int status = pclose(pipe);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
     return run;
 }
 

@@ -18,8 +18,8 @@ const char* const kKeys[] = {"name",        "type",        "width",         "lab
                              "format",      "writeFormat", "missingValues", "missingRange",
                              "valueLabels", "level",       "alignment",     "columns"};
 
-using FormatGetter = int (*)(int, const char*, int*, int*, int*);
-using FormatSetter = int (*)(int, const char*, int, int, int);
+using FormatGetter = int(QORA_API*)(int, const char*, int*, int*, int*);
+using FormatSetter = int(QORA_API*)(int, const char*, int, int, int);
 
 Format GetFormat(int handle, const Variable& var, FormatGetter get, const char* what) {
     Format format{};
