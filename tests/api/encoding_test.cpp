@@ -158,11 +158,12 @@ TEST(Encodings, CallsGiveTheirStatusesAndNeverPassTheBuffer) {
         EXPECT_EQ(std::to_string(qoraGetInterfaceEncoding()) + std::to_string(codePage) +
                       std::to_string(compatible),
                   "000");
-        EXPECT_STREQ(qoraSetLocale(LC_ALL, "zh_CN.GBK"), "en_US.ISO-8859-1");
+        EXPECT_STREQ(qoraSetLocale(LC_ALL, kGbk.locale), kLatin1.locale);
     }
-    EXPECT_STREQ(qoraSetLocale(LC_ALL, "zh_CN.GBK"), "zh_CN.GBK");
+    EXPECT_STREQ(qoraSetLocale(LC_ALL, kGbk.locale), kGbk.locale);
     EXPECT_EQ(qoraSetLocale(LC_ALL, "xx_NO.SUCH"), nullptr);
-    EXPECT_EQ(setlocale(LC_ALL, nullptr) + EncodingDisplayName(nullptr), "zh_CN.GBKGBK");
+    EXPECT_EQ(setlocale(LC_ALL, nullptr) + EncodingDisplayName(nullptr),
+              std::string(kGbk.locale) + "GBK");
 
     ASSERT_EQ(qoraSetInterfaceEncoding(1), QORA_STATUS_OK);
     OpenHandle h;

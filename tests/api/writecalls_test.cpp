@@ -29,21 +29,23 @@ TEST(WriteAccess, StatusesFollowModeAndCommitment) {
     fixture::OpenForWrite(dir.Path() + "/c.qsf", committed);
     ASSERT_EQ(qoraSetVarName(committed.get(), "x", 0), QORA_STATUS_OK);
     ASSERT_EQ(qoraCommitHeader(committed.get()), QORA_STATUS_OK);
-    ASSERT_EQ(qoraOpenAppend(path.c_str(), append.out()), QORA_STATUS_OK);
+    // A file open for reading denies others write access: append to a copy.
+    const std::string copy = b.WriteTemp("copy.qsf");
+    ASSERT_EQ(qoraOpenAppend(copy.c_str(), append.out()), QORA_STATUS_OK);
     const struct {
         const char* call;
-        int(QORA_API* run)(int);
+        int (*run)(int);
         int read, fresh, committed, append;
     } rules[] = {
-        {"CommitHeader", qoraCommitHeader, 8, 11, 30, 30},
+        {"CommitHeader", [](int h) { return qoraCommitHeader(h); }, 8, 11, 30, 30},
         {"SetVarName", [](int h) { return qoraSetVarName(h, "y", 0); }, 8, 0, 30, 30},
         {"SetVarLabel", [](int h) { return qoraSetVarLabel(h, "x", "l"); }, 8, 12, 30, 30},
         {"SetVarNValueLabel", [](int h) { return qoraSetVarNValueLabel(h, "x", 1, "l"); }, 8, 12,
          30, 30},
         {"SetCompression", [](int h) { return qoraSetCompression(h, 1); }, 8, 0, 30, 30},
         {"SetValueNumeric", [](int h) { return qoraSetValueNumeric(h, 1.0, 2.0); }, 8, 31, 0, 0},
-        {"CommitCaseRecord", qoraCommitCaseRecord, 8, 31, 0, 0},
-        {"ReadCaseRecord", qoraReadCaseRecord, 0, 9, 9, 9},
+        {"CommitCaseRecord", [](int h) { return qoraCommitCaseRecord(h); }, 8, 31, 0, 0},
+        {"ReadCaseRecord", [](int h) { return qoraReadCaseRecord(h); }, 0, 9, 9, 9},
     };
     // The fresh handle last: its define calls change it.
     for (const auto& rule : rules) {

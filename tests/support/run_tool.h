@@ -18,7 +18,8 @@ struct ToolRun {
 inline ToolRun RunTool(const std::string& command) {
     ToolRun run{-1, {}};
 #if defined(_WIN32)
-    std::FILE* pipe = _popen((command + " 2>&1").c_str(), "rb");
+    // Text mode, as the tools write: line ends come back as "\n".
+    std::FILE* pipe = _popen((command + " 2>&1").c_str(), "r");
 #else
     std::FILE* pipe = popen((command + " 2>&1").c_str(), "r");
 #endif
