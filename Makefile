@@ -134,17 +134,18 @@ deps-win32: deps
 windows: deps-win32
 	JOBS=$(JOBS) sh cmake/icu-win32.sh build-win32/icu
 	cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
-	  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	  -DCMAKE_BUILD_TYPE=Release -DQORA_LINUX_BUILD=$(CURDIR)/build >/dev/null
 	cmake --build build-win32 -j $(JOBS) --target qoraio32
 	i686-w64-mingw32-objdump -p build-win32/qoraio32.dll | grep 'DLL Name'
 
 # The suite built for Windows and run under wine, in a 32-bit prefix of the
 # build's own with the user locale pinned; one wine server serves the run.
 # Wine's helpers inherit standard input and output, so those are kept away
-# from any pipe that a reader would wait on until the server exits.
+# from any pipe that a reader would wait on until the server exits. The
+# release build takes part: a file goes from each library to the other.
 WINE_ENV := WINEPREFIX=$(CURDIR)/build-win32/wine WINEARCH=win32 WINEDEBUG=-all \
   WINEDLLOVERRIDES="mscoree,mshtml=" LANG=en_US.UTF-8 LC_ALL=
-test-windows: windows
+test-windows: windows build
 	cmake --build build-win32 -j $(JOBS)
 	$(WINE_ENV) wineserver -p </dev/null >/dev/null 2>&1
 	$(WINE_ENV) wineboot -i </dev/null >/dev/null 2>&1
