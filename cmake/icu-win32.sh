@@ -5,7 +5,7 @@
 # for a native build. A finished build is kept.
 set -eu
 dir=$(realpath -m "$1")
-[ -f "$dir/install/lib/libsicuuc.a" ] && exit 0
+[ -f "$dir/install/complete" ] && exit 0
 mkdir -p "$dir" && cd "$dir"
 [ -d src ] || { apt-get source -q icu >/dev/null && mv icu-*/ src; }
 
@@ -34,3 +34,4 @@ mkdir -p "$dir/install/bin"
 make install >/dev/null
 # The installed data library is a stub; the real one is the build's.
 cp lib/libsicudt.a "$dir/install/lib/libsicudt.a"
+touch "$dir/install/complete"
