@@ -147,6 +147,7 @@ WINE_ENV := WINEPREFIX=$(CURDIR)/build-win32/wine WINEARCH=win32 WINEDEBUG=-all 
   WINEDLLOVERRIDES="mscoree,mshtml=" LANG=en_US.UTF-8 LC_ALL=
 test-windows: windows build
 	cmake --build build-win32 -j $(JOBS)
+	mkdir -p build-win32/wine
 	$(WINE_ENV) wineserver -p </dev/null >/dev/null 2>&1
 	$(WINE_ENV) wineboot -i </dev/null >/dev/null 2>&1
 	cd build-win32 && $(WINE_ENV) ctest --output-on-failure; status=$$?; \
