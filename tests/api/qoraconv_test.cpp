@@ -151,9 +151,8 @@ TEST(QoraConv, BadInputStopsAtItsLineAndLeavesNoOutput) {
     }
 }
 
-// What a user has stays as it was: each row a shell line run in a folder
-// that holds in.csv and in.json, with the converter as $C; /dev/fd/1 is the
-// pipe the output is read from.
+// What a user has stays as it was: each row a shell line run beside in.csv
+// and in.json, the converter as $C; /dev/fd/1 is the pipe read from.
 TEST(QoraConv, WritesOnlyWhereItIsAsked) {
     const struct {
         std::string csv, json, commands;
@@ -164,13 +163,11 @@ TEST(QoraConv, WritesOnlyWhereItIsAsked) {
          "a,b\n1,\"x\ry\"\n3,z\n"},
         {"café,CAFÉ,x,X,x\n1,2,3,4,5\n", "", "$C --utf8 in.csv o.qsf && $C --utf8 o.qsf /dev/fd/1",
          0, "café,CAFÉ_2,x,X_2,x_3\n1,2,3,4,5\n"},
-        {"a\n1\n", "", "$C in.csv ./in.csv", 1, "./in.csv is the input in.csv;"},
-        {"a\n1\n", "", "$C in.csv o.qsf && ! $C o.qsf o.qsf && head -c 4 o.qsf", 0,
-         "o.qsf is the input o.qsf; the output must be another file.\n$FL2"},
         {"a\n1\n", "",
-         "ln -s d/x.csv l.csv && mkdir d && $C in.csv o.qsf && $C o.qsf l.csv && "
-         "test -L l.csv && cat d/x.csv",
-         0, "a\n1\n"},
+         "$C in.csv o.qsf && ! $C o.qsf o.qsf && ! $C in.csv ./in.csv && head -c 4 o.qsf", 0,
+         "./in.csv is the input in.csv; the output must be another file.\n$FL2"},
+        {"a\n1\n", "", "ln -s d/x l && mkdir d && $C in.csv l && test -L l && $C d/x /dev/fd/1", 0,
+         "a\n1\n"},
         {std::string("a\nab\0cd\n", 9), "", "$C in.csv o.qsf", 1,
          "in.csv line 2: a cell holds a NUL byte"},
         {"a\n1\n", "{\"variables\": [\n{\"name\": \"a\", \"label\": \"ab\\u0000cd\"}]}",
