@@ -3,6 +3,8 @@ given, in the shape `read_meta` returns."""
 
 import ctypes
 import os
+import shutil
+import tempfile
 import warnings
 
 import numpy as np
@@ -29,20 +31,27 @@ def write(df, path, meta=None, compress=True):
     """
     given = {v["name"]: v for v in (meta or {}).get("variables", [])}
     columns = [_Column(str(name), df[name], given.get(str(name), {})) for name in df.columns]
-    name, opened = file_name(path), False
+    # The file is written in a folder of its own beside the target and put
+    # in its place only when complete, so that a failed write leaves no
+    # half-written file and an earlier file at the target as it was. A link
+    # is written through; a device or pipe can only be written in place.
+    target = os.path.realpath(file_name(path))
+    in_place = os.path.exists(target) and not os.path.isfile(target)
+    folder = None if in_place else tempfile.mkdtemp(prefix=b".qoraio-", dir=os.path.dirname(target))
+    name = target if in_place else os.path.join(folder, os.path.basename(target))
     try:
         with Handle(name, lib.qoraOpenWrite, lib.qoraCloseWrite) as h:
-            opened = True
             check(lib.qoraSetCompression(h, int(bool(compress))), "cannot set the compression")
             for column in columns:
                 column.define(h)
             _define_file(h, meta or {})
             check(lib.qoraCommitHeader(h), "cannot write the dictionary")
             _write_cases(h, columns, len(df))
-    except BaseException:
-        if opened and os.path.exists(name):  # no half-written file is left
-            os.remove(name)
-        raise
+        if folder:
+            os.replace(name, target)
+    finally:
+        if folder:
+            shutil.rmtree(folder, ignore_errors=True)
 
 
 class _Column:
@@ -57,6 +66,7 @@ class _Column:
             self.values, self.width = _dates.to_seconds(moments.to_numpy()), 0
             self.format = _dates.format_for(moments.to_numpy())
         elif pd.api.types.is_bool_dtype(series.dtype) or pd.api.types.is_numeric_dtype(series.dtype):
+            _refuse_inexact(series)
             # NumPy columns come as they are; nullable ones give NaN for NA.
             plain = isinstance(series.dtype, np.dtype)
             self.values = series.to_numpy(np.float64) if plain else series.to_numpy(np.float64, na_value=np.nan)
@@ -122,9 +132,22 @@ def _number_format(series, values):
     return (5, min(40, max(8, digits)), 0)
 
 
+def _refuse_inexact(series):
+    """Numbers are stored as doubles: a 64-bit integer column is refused when
+    a double would change one of its values."""
+    if not pd.api.types.is_integer_dtype(series.dtype) or series.dtype.itemsize < 8:
+        return
+    ints = series.dropna().to_numpy(np.dtype(series.dtype.kind + "8"))
+    for value in ints[np.abs(ints.astype(np.float64)) >= 2.0**53].tolist():
+        if int(float(value)) != value:
+            raise ValueError("column %r holds %d, which a double cannot hold exactly" % (series.name, value))
+
+
 def _strings(series, given_width):
     """Blank-padded bytes of each value, and the variable's width: the widest
     value, or the given width when every value fits in it."""
+    if any(isinstance(v, (bytes, bytearray, memoryview)) for v in series):
+        raise ValueError("column %r holds bytes; only text (str) can be written as a string" % series.name)
     encoded = [b"" if v is None or (not isinstance(v, str) and pd.isna(v)) else raw(str(v)) for v in series]
     width = max([len(b) for b in encoded] + [1])
     if width > _MAX_STRING:

@@ -134,8 +134,19 @@ def test_bad_files_raise_with_the_status_name(tmp_path):
     assert qoraio.read(tmp_path / "raw.qsf").A.tolist() == list(range(50))
 
 
-def test_a_refused_frame_leaves_no_file(tmp_path):
-    with pytest.raises(qoraio.QoraError) as error:
-        qoraio.write(pd.DataFrame({"1st": [1.0]}), tmp_path / "bad.qsf")
-    assert error.value.name == "QORA_STATUS_BAD_VAR_NAME"
-    assert not (tmp_path / "bad.qsf").exists()
+@pytest.mark.parametrize("frame, refusal", [
+    (pd.DataFrame({"1st": [1.0]}), "QORA_STATUS_BAD_VAR_NAME"),
+    (pd.DataFrame({"big": np.array([1, 2**53 + 1], np.int64)}), "'big' holds 9007199254740993"),
+    (pd.DataFrame({"neg": pd.array([None, -(2**53) - 1], "Int64")}), "'neg' holds -9007199254740993"),
+    (pd.DataFrame({"top": np.array([2**64 - 1], np.uint64)}), "'top' holds 18446744073709551615"),
+    (pd.DataFrame({"raw": [b"abc", "x"]}), "'raw' holds bytes"),
+])
+def test_a_refused_frame_leaves_an_earlier_file_as_it_was(tmp_path, frame, refusal):
+    (tmp_path / "kept.qsf").symlink_to("data.qsf")
+    exact = [2**60, -(2**53)]  # 64-bit integers a double holds are written
+    qoraio.write(pd.DataFrame({"A": np.array(exact, np.int64)}), tmp_path / "kept.qsf")
+    with pytest.raises((qoraio.QoraError, ValueError), match=re.escape(refusal)):
+        qoraio.write(frame, tmp_path / "kept.qsf")
+    assert qoraio.read(tmp_path / "data.qsf").A.tolist() == exact
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["data.qsf", "kept.qsf"]
+    assert (tmp_path / "kept.qsf").is_symlink()

@@ -151,4 +151,39 @@ TEST(QoraConv, BadInputStopsAtItsLineAndLeavesNoOutput) {
     }
 }
 
+// What a user has stays as it was: each row a shell line run beside in.csv
+// and in.json, the converter as $C; /dev/fd/1 is the pipe read from.
+TEST(QoraConv, WritesOnlyWhereItIsAsked) {
+    const struct {
+        std::string csv, json, commands;
+        int exitCode;
+        std::string output;
+    } cases[] = {
+        {"a,b\r1,\"x\ry\"\r\n3,z\n", "", "$C in.csv o.qsf && $C o.qsf /dev/fd/1", 0,
+         "a,b\n1,\"x\ry\"\n3,z\n"},
+        {"café,CAFÉ,x,X,x\n1,2,3,4,5\n", "", "$C --utf8 in.csv o.qsf && $C --utf8 o.qsf /dev/fd/1",
+         0, "café,CAFÉ_2,x,X_2,x_3\n1,2,3,4,5\n"},
+        {"a\n1\n", "",
+         "$C in.csv o.qsf && ! $C o.qsf o.qsf && ! $C in.csv ./in.csv && head -c 4 o.qsf", 0,
+         "./in.csv is the input in.csv; the output must be another file.\n$FL2"},
+        {"a\n1\n", "", "ln -s d/x l && mkdir d && $C in.csv l && test -L l && $C d/x /dev/fd/1", 0,
+         "a\n1\n"},
+        {std::string("a\nab\0cd\n", 9), "", "$C in.csv o.qsf", 1,
+         "in.csv line 2: a cell holds a NUL byte"},
+        {"a\n1\n", "{\"variables\": [\n{\"name\": \"a\", \"label\": \"ab\\u0000cd\"}]}",
+         "$C --dict in.json in.csv o.qsf", 1, "in.json line 2: a text holds a NUL byte"},
+    };
+    for (const auto& c : cases) {
+        fixture::TempDir dir;
+        std::ofstream(dir.Path() + "/in.csv") << c.csv;
+        std::ofstream(dir.Path() + "/in.json") << c.json;
+        const fixture::ToolRun run = fixture::RunTool(
+            "cd " + dir.Path() + " && C=" + QORACONV_PATH + " && { " + c.commands + "; }");
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.commands << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.output), std::string::npos) << c.commands << "\n" << run.output;
+        EXPECT_EQ(ReadText(dir.Path() + "/in.csv"), c.csv) << c.commands;
+        EXPECT_FALSE(Exists(dir.Path() + "/o.qsf.part")) << c.commands;
+    }
+}
+
 }  // namespace

@@ -109,6 +109,16 @@ std::string ReadText(const std::string& path) {
     return text.str();
 }
 
+// Texts reach the library zero-terminated, so a NUL byte would cut one short.
+bool HoldsNul(const Json& value) {
+    if (value.is_string())
+        return value.get_ref<const std::string&>().find('\0') != std::string::npos;
+    if (!value.is_structured()) return false;
+    for (const auto& item : value.items())
+        if (item.key().find('\0') != std::string::npos || HoldsNul(item.value())) return true;
+    return false;
+}
+
 [[noreturn]] void Refuse(const std::string& path, const SideEntry& entry,
                          const std::string& sentence) {
     throw BadInput{path + " line " + std::to_string(entry.line) + ": " + sentence};
@@ -210,6 +220,8 @@ std::vector<SideEntry> ReadSideFile(const std::string& path) {
             throw BadInput{path + " line " + std::to_string(entryLine) +
                            ": each entry of \"variables\" is an object with a \"name\"."};
         entries.push_back({spec, entryLine});
+        if (HoldsNul(spec))
+            Refuse(path, entries.back(), "a text holds a NUL byte, which no text can keep.");
     }
     return entries;
 }

@@ -55,6 +55,9 @@ void CsvReader::Refuse(long line, const std::string& sentence) const {
 void CsvReader::Append(std::string& field, const char* bytes, size_t count) {
     if (count > kWidestCell - field.size())
         Refuse(fLine, "a cell is wider than any string can be (32767 bytes).");
+    // A value ends at its first NUL byte on its way into the file.
+    if (std::memchr(bytes, '\0', count) != nullptr)
+        Refuse(fLine, "a cell holds a NUL byte, which no value can keep.");
     field.append(bytes, count);
 }
 
@@ -64,12 +67,12 @@ int CsvReader::TakeQuoted(std::string& field) {
     for (int c = Get();; c = Get()) {
         if (c == EOF) Refuse(quoteLine, "a quoted cell has no closing quote.");
         if (c == '"' && (c = Get()) != '"') {
-            if (c == '\r' && Peek() == '\n') c = Get();
+            if (c == '\r') c = LineEnd();
             if (c != ',' && c != '\n' && c != EOF)
                 Refuse(fLine, "a quoted cell goes on after its closing quote.");
             return c;
         }
-        if (c == '\n') ++fLine;
+        if (c == '\n' || (c == '\r' && Peek() != '\n')) ++fLine;
         const char byte = char(c);
         Append(field, &byte, 1);
     }
@@ -88,10 +91,13 @@ int CsvReader::TakeUnquoted(std::string& field) {
             continue;
         }
         const int c = Get();
-        if (c != '\r') return c;
-        if (Peek() == '\n') return Get();
-        Append(field, "\r", 1);  // a carriage return alone is text
+        return c == '\r' ? LineEnd() : c;
     }
+}
+
+int CsvReader::LineEnd() {
+    if (Peek() == '\n') Get();
+    return '\n';
 }
 
 bool CsvReader::NextRow(std::vector<std::string>& fields) {

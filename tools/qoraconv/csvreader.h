@@ -1,6 +1,6 @@
 // Reads a CSV file row by row, with the line on which each row begins.
 // Fields are separated by commas; a field in double quotes may hold commas,
-// line breaks and doubled quotes; rows end with LF or CRLF.
+// line breaks and doubled quotes; rows end with LF, CRLF or CR, in any mix.
 #pragma once
 
 #include <cstdio>
@@ -19,7 +19,7 @@ class CsvReader {
     CsvReader& operator=(const CsvReader&) = delete;
 
     // The next row's fields, or false at the end of the file. Throws BadInput
-    // on an unclosed quote or a cell wider than kWidestCell.
+    // on an unclosed quote, a cell wider than kWidestCell or a NUL byte.
     bool NextRow(std::vector<std::string>& fields);
     // The line on which the last row read begins, counted from 1.
     long RowLine() const { return fRowLine; }
@@ -33,9 +33,11 @@ class CsvReader {
     int Peek();
     bool Refill();
     // Each takes one cell and the byte that ends it: a comma, a line feed
-    // (for LF or CRLF) or EOF.
+    // (for any line end) or EOF.
     int TakeQuoted(std::string& field);
     int TakeUnquoted(std::string& field);
+    // After a carriage return: takes a line feed that follows it.
+    int LineEnd();
     void Append(std::string& field, const char* bytes, size_t count);
     [[noreturn]] void Refuse(long line, const std::string& sentence) const;
 

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <set>
+#include <map>
 #include <string_view>
 
 #include "casetext.h"
@@ -33,13 +33,6 @@ struct Column {
 
 const size_t kLongestName = 64;
 
-// The name key of the library is case-blind; ASCII case is the part of it
-// that header rows differ in.
-std::string NameKey(std::string name) {
-    for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return name;
-}
-
 // Cut to the longest name, and back to a whole character.
 std::string Fit(std::string name, size_t room = kLongestName) {
     if (name.size() <= room) return name;
@@ -66,23 +59,36 @@ std::string RepairedName(const std::string& cell) {
     return qoraValidateVarname(name.c_str()) == 0 ? name : "";
 }
 
+// Defines name on `names`, a handle never committed that holds the column
+// names, so that the library's own name key tells names apart. False when
+// that key is taken.
+bool TakeName(int names, const std::string& name) {
+    const int status = qoraSetVarName(names, name.c_str(), 0);
+    if (status == QORA_STATUS_DUPLICATE_VAR) return false;
+    Check(status, "naming a column " + name);
+    return true;
+}
+
 // The header row's names, repaired where needed (and said so) and made
-// distinct.
-std::vector<Column> NamedColumns(const std::vector<std::string>& header, const CsvReader& csv) {
+// distinct with a suffix _2, _3, ... Each repaired name remembers the first
+// suffix not yet known to be taken, since a taken name stays taken.
+std::vector<Column> NamedColumns(const std::vector<std::string>& header, const CsvReader& csv,
+                                 int names) {
     std::vector<Column> columns(header.size());
-    std::set<std::string> keys;
+    std::map<std::string, int> nextSuffix;
     for (size_t i = 0; i < header.size(); ++i) {
         const std::string column = "column " + std::to_string(i + 1) + " (\"" + header[i] + "\")";
-        std::string name = RepairedName(header[i]);
-        if (name.empty()) throw BadInput{csv.Where() + column + " cannot be made a variable name."};
-        for (int n = 2; keys.count(NameKey(name)); ++n) {
+        const std::string repaired = RepairedName(header[i]);
+        if (repaired.empty())
+            throw BadInput{csv.Where() + column + " cannot be made a variable name."};
+        std::string name = repaired;
+        for (int& n = nextSuffix.emplace(repaired, 2).first->second; !TakeName(names, name); ++n) {
             const std::string suffix = "_" + std::to_string(n);
-            name = Fit(RepairedName(header[i]), kLongestName - suffix.size()) + suffix;
+            name = Fit(repaired, kLongestName - suffix.size()) + suffix;
         }
         if (name != header[i])
             std::fprintf(stderr, "qoraconv: %s%s is named %s.\n", csv.Where().c_str(),
                          column.c_str(), name.c_str());
-        keys.insert(NameKey(name));
         columns[i].name = name;
     }
     return columns;
@@ -112,11 +118,11 @@ void Observe(Column& column, const std::string& cell) {
 }
 
 // The first pass: the names, and what every column holds.
-std::vector<Column> ReadColumns(CsvReader& csv, const std::string& path) {
+std::vector<Column> ReadColumns(CsvReader& csv, const std::string& path, int names) {
     std::vector<std::string> row;
     if (!csv.NextRow(row))
         throw BadInput{path + ": the file is empty, where its first line names the columns."};
-    std::vector<Column> columns = NamedColumns(row, csv);
+    std::vector<Column> columns = NamedColumns(row, csv, names);
     while (csv.NextRow(row)) {
         CheckRowLength(row, columns.size(), csv);
         for (size_t i = 0; i < row.size(); ++i) Observe(columns[i], row[i]);
@@ -137,19 +143,17 @@ Format InferredFormat(const Column& column) {
 }
 
 // The side file entry of each column, or -1; an entry that names no column
-// is refused.
-std::vector<int> MatchEntries(const std::vector<Column>& columns,
-                              const std::vector<SideEntry>& entries, const std::string& path) {
-    std::vector<int> match(columns.size(), -1);
+// (of those `names` holds) is refused.
+std::vector<int> MatchEntries(size_t columns, int names, const std::vector<SideEntry>& entries,
+                              const std::string& path) {
+    std::vector<int> match(columns, -1);
     for (size_t e = 0; e < entries.size(); ++e) {
         const std::string name = entries[e].spec["name"].get<std::string>();
         const std::string where = path + " line " + std::to_string(entries[e].line) + ": ";
-        auto column = std::find_if(columns.begin(), columns.end(), [&](const Column& c) {
-            return NameKey(c.name) == NameKey(name);
-        });
-        if (column == columns.end())
+        double column = 0;
+        if (qoraGetVarHandle(names, name.c_str(), &column) != QORA_STATUS_OK)
             throw BadInput{where + "variable " + name + " is no column of the CSV file."};
-        int& slot = match[size_t(column - columns.begin())];
+        int& slot = match[size_t(column) - 1];
         if (slot >= 0) throw BadInput{where + "variable " + name + " is named a second time."};
         slot = int(e);
     }
@@ -165,9 +169,9 @@ Column::Kind KindOf(int handle, const Column& column) {
     return IsDateTimeFormat(code) ? Column::kDateTime : Column::kNumber;
 }
 
-void DefineVariables(int handle, std::vector<Column>& columns,
+void DefineVariables(int handle, std::vector<Column>& columns, int names,
                      const std::vector<SideEntry>& entries, const std::string& path) {
-    const std::vector<int> match = MatchEntries(columns, entries, path);
+    const std::vector<int> match = MatchEntries(columns.size(), names, entries, path);
     for (size_t i = 0; i < columns.size(); ++i) {
         Column& column = columns[i];
         const char* name = column.name.c_str();
@@ -251,15 +255,19 @@ void CsvToFile(const Options& options) {
     const std::vector<SideEntry> entries =
         options.dict.empty() ? std::vector<SideEntry>() : ReadSideFile(options.dict);
     CsvReader csv(options.input);
-    std::vector<Column> columns = ReadColumns(csv, options.input);
-
-    PendingOutput pending(options.output);
+    std::vector<std::string> inputs{options.input};
+    if (!options.dict.empty()) inputs.push_back(options.dict);
+    PendingOutput pending(options.output, inputs);
+    WriteHandle names;
+    Check(qoraOpenWrite(pending.Temp().c_str(), &names.handle),
+          "opening " + options.output + " for writing");
+    std::vector<Column> columns = ReadColumns(csv, options.input, names.handle);
     {
         WriteHandle file;
         Check(qoraOpenWrite(pending.Temp().c_str(), &file.handle),
               "opening " + options.output + " for writing");
         if (options.compress) Check(qoraSetCompression(file.handle, 1), "asking for compression");
-        DefineVariables(file.handle, columns, entries, options.dict);
+        DefineVariables(file.handle, columns, names.handle, entries, options.dict);
         Check(qoraCommitHeader(file.handle), "writing the dictionary");
         WriteCases(file.handle, csv, columns);
         const int handle = std::exchange(file.handle, -1);
