@@ -8,6 +8,7 @@
 #include <clocale>
 #include <iterator>
 #include <string>
+#include <tuple>
 
 #include "api_handles.h"
 #include "encoding_scope.h"
@@ -130,6 +131,46 @@ TEST(Encodings, EveryFileReadsBackInEitherModeCharacterForCharacter) {
                               r.valueLabel + "|" + (wide ? "24||" : "8|" + r.value + "|") +
                               r.value);
             }
+        }
+    }
+}
+
+// Read in another encoding than its own, a file keeps the shape of its
+// dictionary (segments checked in the file's encoding) and the labelled
+// values of a wide string as stored.
+TEST(Encodings, DictionaryKeepsItsShapeAndLabelledValuesUnderAnyLocale) {
+    const std::tuple<const Encoding*, int, const Encoding*, std::string, std::string, int> rows[] =
+        {{&kGbk, 936, &kLatin1, "中文名", "中文", 600},
+         {&kGbk, 936, &kCp1252, "中文名", "中文", 20000},
+         {&kLatin1, 28591, &kGbk, "éabcdef", "ÉABCD", 600},
+         {&kLatin1, 28591, &kUtf8, "Größe", "GRÖßE", 32767},
+         {&kUtf8, 65001, &kLatin1, "Größe", "GRÖ", 32767}};
+    for (const auto& [file, codePage, reader, name, base, width] : rows) {
+        for (Endian endian : {Endian::Native, Endian::Swapped}) {
+            auto text = [&](const std::string& s) { return Recode(file->converter, s, false); };
+            SysFileBuilder b(endian);
+            b.String("S", width).LongName(text(name)).SegmentBase(text(base));
+            b.Numeric("N");
+            b.IntegerInfo({16, 0, 0, 720, 1, 1, 2, codePage}).LongNames().VeryLongStrings();
+            LongValueLabels labelled{text(name), width, {}};
+            for (int i = 100; i < 200; ++i)
+                labelled.labels.emplace_back("abc" + std::to_string(i), "l");
+            b.Encoding(file->converter).LongValueLabelsRecord({labelled});
+            EncodingScope reading(*reader);
+            OpenHandle h;
+            OpenForRead(b.WriteTemp(), h);
+            char shown[65], **values = nullptr, **labels = nullptr;
+            int count = 0, type = 0;
+            qoraGetNumberofVariables(h.get(), &count);
+            qoraGetVarInfo(h.get(), 0, shown, &type);
+            std::string got = std::to_string(count) + "|" + std::to_string(type);
+            qoraGetVarCValueLabels(h.get(), shown, &values, &labels, &count);
+            if (count == 100) got += "|" + Trimmed(values[0]) + "=" + labels[0];
+            qoraFreeVarCValueLabels(values, labels, count);
+            EXPECT_EQ(got,
+                      "2|" + std::to_string(reader->utf8Mode ? std::min(3 * width, 32767) : width) +
+                          "|abc100=l")
+                << name << " " << width;
         }
     }
 }
