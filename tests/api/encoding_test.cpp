@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cctype>
 #include <clocale>
+#include <cstdlib>
 #include <iterator>
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include "api_handles.h"
 #include "encoding_scope.h"
@@ -172,6 +174,34 @@ TEST(Encodings, DictionaryKeepsItsShapeAndLabelledValuesUnderAnyLocale) {
                           "|abc100=l")
                 << name << " " << width;
         }
+    }
+}
+
+// The code page of code-page mode, and so a new file's encoding, is the code
+// set of the character-type locale in force, however the program set it.
+TEST(Encodings, CodePageFollowsTheLocaleInForce) {
+    const std::pair<void (*)(), const char*> rows[] = {
+        {[] { setlocale(LC_ALL, "de_DE.CP1252"); }, "windows-1252"},
+        {[] {
+             setenv("LC_ALL", "zh_CN.GBK", 1);
+             setlocale(LC_ALL, "");
+             unsetenv("LC_ALL");
+         },
+         "GBK"},
+        {[] { qoraSetLocale(LC_ALL, "zh_CN.GBK"), qoraSetLocale(LC_ALL, "C"); }, "UTF-8"},
+        {[] {
+             qoraSetLocale(LC_ALL, "en_US.ISO-8859-1"), qoraSetLocale(LC_NUMERIC, "de_DE.CP1252");
+         },
+         "ISO_8859-1:1987"}};
+    for (const auto& [setLocale, expected] : rows) {
+        EncodingScope scope({"en_US.UTF-8", "UTF-8", 0});
+        setLocale();
+        TempDir dir;
+        OpenHandle h;
+        OpenForWrite(dir.Path() + "/new.qsf", h);
+        char name[65] = "";
+        qoraGetFileEncoding(h.get(), name);
+        EXPECT_STREQ(name, expected);
     }
 }
 
