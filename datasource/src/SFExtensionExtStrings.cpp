@@ -111,9 +111,11 @@ bool TakeSegments(const QORA_DataSource& source, int index, int width, const Fil
     if (width <= kMaxShortString || width > QORA_Variable::MAX_STRING_TYPE) return false;
     const int count = Plan::SegmentCount(width);
     if (count > source.ColumnCount() - index) return false;
-    auto key = [&](const QORA_Variable& var) {
-        const std::string& name = var.GetName();
-        return text.Rekeys() ? MakeLookupKey(name.data(), name.size()) : var.GetKey();
+    std::string rekeyed;
+    auto key = [&](const QORA_Variable& var) -> const std::string& {
+        if (!text.Rekeys()) return var.GetKey();
+        rekeyed = MakeLookupKey(var.GetName().data(), var.GetName().size());
+        return rekeyed;
     };
     const std::string base = SegmentBase(key(source.GetVariable(index)));
     const int full = width / int(Plan::kSureBytes), rest = width % int(Plan::kSureBytes);
