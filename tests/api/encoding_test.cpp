@@ -161,17 +161,14 @@ TEST(Encodings, DictionaryKeepsItsShapeAndLabelledValuesUnderAnyLocale) {
             EncodingScope reading(*reader);
             OpenHandle h;
             OpenForRead(b.WriteTemp(), h);
-            char shown[65], **values = nullptr, **labels = nullptr;
+            char shown[65], label[121] = "";
             int count = 0, type = 0;
             qoraGetNumberofVariables(h.get(), &count);
             qoraGetVarInfo(h.get(), 0, shown, &type);
-            std::string got = std::to_string(count) + "|" + std::to_string(type);
-            qoraGetVarCValueLabels(h.get(), shown, &values, &labels, &count);
-            if (count == 100) got += "|" + Trimmed(values[0]) + "=" + labels[0];
-            qoraFreeVarCValueLabels(values, labels, count);
-            EXPECT_EQ(got,
-                      "2|" + std::to_string(reader->utf8Mode ? std::min(3 * width, 32767) : width) +
-                          "|abc100=l")
+            qoraGetVarCValueLabel(h.get(), shown, "abc199", label);
+            EXPECT_EQ(
+                std::to_string(count) + "|" + std::to_string(type) + "|" + label,
+                "2|" + std::to_string(reader->utf8Mode ? std::min(3 * width, 32767) : width) + "|l")
                 << name << " " << width;
         }
     }
