@@ -1,5 +1,9 @@
 #include "qoralocale.h"
 
+#include <langinfo.h>
+
+#include <clocale>
+
 // A fixed catalogue: POSIX has no enumeration of locales with English names,
 // and the C library's installed set differs between machines. Languages come
 // first with their principal country, so a lookup by language alone finds it.
@@ -31,4 +35,14 @@ static const SystemLocale kLocales[] = {
 const SystemLocale* SystemLocales(size_t& count) {
     count = sizeof kLocales / sizeof kLocales[0];
     return kLocales;
+}
+
+std::string RuntimeCharacterLocale() {
+    const char* name = std::setlocale(LC_CTYPE, nullptr);
+    return name ? name : "";
+}
+
+std::string RuntimeCodeSet() {
+    const char* codeSet = nl_langinfo(CODESET);
+    return codeSet ? codeSet : "";
 }

@@ -8,15 +8,18 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "HeaderSettings.h"
+#include "SFExtensionEncoding.h"
 #include "SFExtensionExtNames.h"
 #include "SystemFileDechunker.h"
 #include "SystemFileExtensionRecord.h"
+#include "codepage.h"
 #include "datasrc.h"
 #include "dserror.h"
 #include "qoramb.h"
@@ -33,7 +36,7 @@ constexpr ptrdiff_t kNameField = 16, kWidthField = 10, kMaxDigits = 5, kMaxSepar
 using StringWidths = std::map<int, int>;
 
 // Segments after the first are named from the first bytes of its key.
-std::string SegmentBase(const QORA_Variable& first) { return mbPrefix(first.GetKey(), kBaseBytes); }
+std::string SegmentBase(const std::string& key) { return mbPrefix(key, kBaseBytes); }
 
 std::string Base36(unsigned n) {
     static const char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
@@ -62,7 +65,7 @@ void Split(QORA_DataSource& source, const HeaderSettings& settings) {
     for (auto it = strings.rbegin(); it != strings.rend(); ++it) {
         const auto [index, width] = *it;
         const QORA_Variable whole = source.GetVariable(index);
-        const std::string base = SegmentBase(whole);
+        const std::string base = SegmentBase(whole.GetKey());
         source.DeleteVariables(index, index);
         unsigned counter = 0;
         for (int j = 0; j < Plan::SegmentCount(width); ++j) {
@@ -79,20 +82,49 @@ void Split(QORA_DataSource& source, const HeaderSettings& settings) {
     }
 }
 
+// The writer named the segments from a key in the file's own encoding, which
+// may cut and case a name otherwise than the interface's: while this scope
+// lasts, text is handled in the file's encoding when the file names one
+// that differs from the interface's.
+class FileTextScope {
+  public:
+    explicit FileTextScope(const HeaderSettings& settings) {
+        const std::string encoding = StatedEncodingName(settings);
+        if (encoding.empty() || IsSameEncoding(encoding.c_str(), InterfaceEncodingName().c_str()))
+            return;
+        if (IsSameEncoding(encoding.c_str(), "UTF-8"))
+            fScope.emplace();
+        else if (ConverterPtr cnv{OpenConverter(encoding.c_str())})
+            fScope.emplace(std::move(cnv));
+    }
+    // Whether names must be keyed again: the keys they hold are the interface's.
+    bool Rekeys() const { return fScope.has_value(); }
+
+  private:
+    std::optional<mbTextEncodingScope> fScope;
+};
+
 // Whether the variables from index on are the segments of a string of the
 // width that no earlier entry took; if so they are taken now.
-bool TakeSegments(const QORA_DataSource& source, int index, int width, std::vector<bool>& taken) {
+bool TakeSegments(const QORA_DataSource& source, int index, int width, const FileTextScope& text,
+                  std::vector<bool>& taken) {
     if (width <= kMaxShortString || width > QORA_Variable::MAX_STRING_TYPE) return false;
     const int count = Plan::SegmentCount(width);
     if (count > source.ColumnCount() - index) return false;
-    const std::string base = SegmentBase(source.GetVariable(index));
+    std::string rekeyed;
+    auto key = [&](const QORA_Variable& var) -> const std::string& {
+        if (!text.Rekeys()) return var.GetKey();
+        rekeyed = MakeLookupKey(var.GetName().data(), var.GetName().size());
+        return rekeyed;
+    };
+    const std::string base = SegmentBase(key(source.GetVariable(index)));
     const int full = width / int(Plan::kSureBytes), rest = width % int(Plan::kSureBytes);
     for (int j = 0; j < count; ++j) {
         const QORA_Variable& segment = source.GetVariable(index + j);
         if (taken[size_t(index + j)]) return false;
         const bool fits =
             j < full ? segment.GetType() == kMaxShortString &&
-                           segment.GetKey().compare(0, base.size(), base) == 0
+                           key(segment).compare(0, base.size(), base) == 0
                      : rest <= segment.GetType() && segment.GetType() <= 8 * ValueUnits(rest);
         if (!fits) return false;
     }
@@ -100,15 +132,14 @@ bool TakeSegments(const QORA_DataSource& source, int index, int width, std::vect
     return true;
 }
 
-// The entries whose segments hold up. An entry that breaks the format
-// raises SystemFileException; the names of the file are those of the long
-// names record, read before this one.
+// The entries whose segments hold up, checked once the whole record parsed.
+// An entry that breaks the format raises SystemFileException; the names of
+// the file are those of the long names record, read before this one.
 StringWidths ParseEntries(const QORA_DataSource& source, const HeaderSettings& settings,
                           const std::string& text) {
     const std::map<std::string, std::string> longNames(settings.fNameList.begin(),
                                                        settings.fNameList.end());
-    std::vector<bool> taken(size_t(source.ColumnCount()), false);
-    StringWidths strings;
+    std::vector<std::pair<int, int>> entries;  // index and width
     const char* p = text.data();
     const char* const e = p + text.size();
     while (p < e) {
@@ -131,13 +162,18 @@ StringWidths ParseEntries(const QORA_DataSource& source, const HeaderSettings& s
         QORA_FILE_CHECK(kErrBadFormat, endLen == endDigits);
         int width = 0;
         for (const char* d = digits; d < endDigits; ++d) width = width * 10 + (*d - '0');
-        if (TakeSegments(source, varIndex, width, taken)) strings.emplace(varIndex, width);
+        entries.emplace_back(varIndex, width);
 
         p = endDigits;
         while (p < e && (*p == '\0' || *p == '\t')) ++p;
         QORA_FILE_CHECK_TEXT(kErrBadFormat, p - endDigits <= kMaxSeparators,
                              "content < endDigits+3");
     }
+    const FileTextScope fileText(settings);
+    std::vector<bool> taken(size_t(source.ColumnCount()), false);
+    StringWidths strings;
+    for (const auto& [index, width] : entries)
+        if (TakeSegments(source, index, width, fileText, taken)) strings.emplace(index, width);
     return strings;
 }
 
