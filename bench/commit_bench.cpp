@@ -47,15 +47,18 @@ bool SharedLongNames(int handle, int n) {
     return true;
 }
 
-// One numeric variable given n labels one call at a time.
-bool LabelsOneByOne(int handle, int n) {
+// One numeric variable given n labels one call at a time, in ascending or
+// descending order of the values.
+bool Labels(int handle, int n, bool descending) {
     if (qoraSetVarName(handle, "v", 0) != QORA_STATUS_OK) return false;
     for (int i = 0; i < n; ++i)
-        if (qoraSetVarNValueLabel(handle, "v", i, ("label " + std::to_string(i)).c_str()) !=
-            QORA_STATUS_OK)
+        if (qoraSetVarNValueLabel(handle, "v", descending ? n - i : i,
+                                  ("label " + std::to_string(i)).c_str()) != QORA_STATUS_OK)
             return false;
     return true;
 }
+bool LabelsOneByOne(int handle, int n) { return Labels(handle, n, false); }
+bool LabelsDescending(int handle, int n) { return Labels(handle, n, true); }
 
 // n multiple category sets over the same two variables, one call each.
 bool SetsOneByOne(int handle, int n) {
@@ -117,6 +120,7 @@ BENCHMARK_CAPTURE(Commit, CommonPrefixStrings, CommonPrefixStrings)->Apply(Large
 // Past a million variables the numbered short names share their stems.
 BENCHMARK_CAPTURE(Commit, SharedLongNames, SharedLongNames)->Apply(Large)->Arg(2000000);
 BENCHMARK_CAPTURE(Commit, LabelsOneByOne, LabelsOneByOne)->Apply(Large);
+BENCHMARK_CAPTURE(Commit, LabelsDescending, LabelsDescending)->Apply(Large);
 BENCHMARK_CAPTURE(Commit, SetsOneByOne, SetsOneByOne)->Apply(Large);
 
 }  // namespace
