@@ -9,8 +9,9 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -53,33 +54,58 @@ void Retype(QORA_Variable& var, int width) {
     var.SetWriteFormat(format);
 }
 
-// Replaces each very long string by its segments, the last string first so
-// that earlier indexes hold. Generated names avoid every key of the
-// dictionary and every short name, since the variables take their short
-// names after this.
+// Names segments base + counter in base 36, skipping every name taken. All
+// names of a base below its next counter are taken, and taken names stay
+// taken, so each base goes on where it stopped.
+class SegmentNamer {
+  public:
+    // Generated names avoid every key of the dictionary and every short
+    // name, since the variables take their short names after this.
+    SegmentNamer(const QORA_DataSource& source, const HeaderSettings& settings) {
+        for (int i = 0; i < source.ColumnCount(); ++i) fUsed.insert(source.GetVariable(i).GetKey());
+        for (const auto& names : settings.fNameList) fUsed.insert(names.second);
+    }
+    std::string Next(const std::string& base) {
+        unsigned& counter = fNext[base];
+        std::string name;
+        do name = base + Base36(counter++);
+        while (!fUsed.insert(name).second);
+        return name;
+    }
+
+  private:
+    std::unordered_set<std::string> fUsed;
+    std::unordered_map<std::string, unsigned> fNext;
+};
+
+// Replaces each very long string by its segments. The names are given from
+// the last string to the first, and the dictionary is built in one pass
+// from its end.
 void Split(QORA_DataSource& source, const HeaderSettings& settings) {
-    std::set<std::string> used;
-    for (int i = 0; i < source.ColumnCount(); ++i) used.insert(source.GetVariable(i).GetKey());
-    for (const auto& names : settings.fNameList) used.insert(names.second);
+    SegmentNamer namer(source, settings);
     const auto& strings = settings.fVeryLongStrings;
-    for (auto it = strings.rbegin(); it != strings.rend(); ++it) {
-        const auto [index, width] = *it;
-        const QORA_Variable whole = source.GetVariable(index);
+    std::vector<QORA_Variable> split;
+    split.reserve(size_t(source.ColumnCount()));
+    auto string = strings.rbegin();
+    for (int i = source.ColumnCount() - 1; i >= 0; --i) {
+        const QORA_Variable& whole = source.GetVariable(i);
+        if (string == strings.rend() || string->first != i) {
+            split.push_back(whole);
+            continue;
+        }
+        const int width = (string++)->second;
         const std::string base = SegmentBase(whole.GetKey());
-        source.DeleteVariables(index, index);
-        unsigned counter = 0;
-        for (int j = 0; j < Plan::SegmentCount(width); ++j) {
+        std::vector<std::string> names(size_t(Plan::SegmentCount(width)));
+        for (size_t j = 1; j < names.size(); ++j) names[j] = namer.Next(base);
+        for (size_t j = names.size(); j-- > 0;) {
             QORA_Variable segment = whole;
-            Retype(segment, Plan::SegmentWidth(width, j));
-            if (j > 0) {
-                std::string name;
-                do name = base + Base36(counter++);
-                while (!used.insert(name).second);
-                segment.SetName(name.c_str());
-            }
-            source.InsertVariable(index + j, segment);
+            Retype(segment, Plan::SegmentWidth(width, int(j)));
+            if (j > 0) segment.SetName(names[j].c_str());
+            split.push_back(std::move(segment));
         }
     }
+    std::reverse(split.begin(), split.end());
+    source.ReplaceAllVariables(std::move(split));
 }
 
 // The writer named the segments from a key in the file's own encoding, which

@@ -157,6 +157,17 @@ void QORA_DataSource::DeleteVariables(int start, int finish) {
     CheckSplitAfterDelete();
 }
 
+void QORA_DataSource::ReplaceAllVariables(std::vector<QORA_Variable> variables) {
+    CaseLayout layout;
+    for (const QORA_Variable& var : variables) {
+        QORA_ASSERT(var.IsValid());
+        layout.Insert(layout.Count(), var.ValueUnits());
+    }
+    fData.fDictionary = std::move(variables);
+    fData.fLayout = std::move(layout);
+    CheckSplitAfterDelete();
+}
+
 void QORA_DataSource::CheckSplitAfterDelete() {
     for (uint32_t k = 0; k < fData.fnSplitVars; ++k) {
         if (SplitVarIndex(k) < 0) {

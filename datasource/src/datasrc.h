@@ -108,6 +108,8 @@ class QORA_DataSource {
     void ReplaceVariable(int index, const QORA_Variable& var);
     // The inclusive range start..finish; nothing when it is empty.
     void DeleteVariables(int start, int finish);
+    // The variables in place of the whole dictionary, in one pass.
+    void ReplaceAllVariables(std::vector<QORA_Variable> variables);
     // Appends a new variable of the type; its index goes to *index.
     QORA_Variable& NewVariable(int type, int* index);
 

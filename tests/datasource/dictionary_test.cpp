@@ -189,9 +189,9 @@ TEST(VLMapTest, KeysThatReadAsNaNStayFindable) {
     EXPECT_EQ(*map.Lookup(std::nan("")), "nan");
 }
 
-// Adding pairs at once is adding them one by one: a repeated key keeps its
-// last label, with few pairs and with many, and a copy that shared the map
-// keeps what it had.
+// Adding pairs at once is adding them one by one, looked up on the way or
+// not: a repeated key keeps its last label, with few pairs and with many,
+// and a copy that shared the map keeps what it had.
 TEST(VLMapTest, InsertAllIsInsertOneByOne) {
     for (int count : {3, 16, 17, 40}) {
         QORA_VLMap all(8), single(8);
@@ -203,6 +203,9 @@ TEST(VLMapTest, InsertAllIsInsertOneByOne) {
             const std::string key = all.KeyFromText(std::to_string(i * 7 % 11).c_str(), -1);
             pairs.push_back({key, "l" + std::to_string(i)});
             single.Insert(key.data(), pairs.back().label);
+            if (i % 5 == 0) {
+                EXPECT_EQ(*single.Lookup(key.data()), pairs.back().label) << i;
+            }
         }
         all.InsertAll(pairs);
         EXPECT_TRUE(all == single) << count;
