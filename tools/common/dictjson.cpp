@@ -102,7 +102,7 @@ struct LineCountingIterator {
 };
 
 std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path == "-" ? "/dev/stdin" : path, std::ios::binary);
     if (!in) throw BadInput{path + ": the file cannot be opened."};
     std::ostringstream text;
     text << in.rdbuf();

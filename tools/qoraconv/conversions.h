@@ -6,8 +6,9 @@
 
 struct Options {
     bool compress = false;
-    std::string dict;  // the JSON dictionary side file, or empty
-    std::string input;
+    std::string dict;       // the JSON dictionary side file, or empty
+    std::string input;      // a file the library can open
+    std::string inputName;  // the input as messages show it
     std::string output;
 };
 

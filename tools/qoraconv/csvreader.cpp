@@ -10,10 +10,10 @@ constexpr size_t kBufferSize = 1 << 20;
 
 }  // namespace
 
-CsvReader::CsvReader(const std::string& path)
-    : fPath(path), fFile(std::fopen(path.c_str(), "rb")), fBuffer(kBufferSize) {
+CsvReader::CsvReader(const std::string& path, const std::string& name)
+    : fName(name), fFile(std::fopen(path.c_str(), "rb")), fBuffer(kBufferSize) {
     if (!fFile)
-        throw BadInput{path + ": the file cannot be opened (" + std::strerror(errno) + ")."};
+        throw BadInput{name + ": the file cannot be opened (" + std::strerror(errno) + ")."};
     Rewind();
 }
 
@@ -45,10 +45,10 @@ int CsvReader::Peek() {
     return static_cast<unsigned char>(fBuffer[fPos]);
 }
 
-std::string CsvReader::Where() const { return fPath + " line " + std::to_string(fRowLine) + ": "; }
+std::string CsvReader::Where() const { return fName + " line " + std::to_string(fRowLine) + ": "; }
 
 void CsvReader::Refuse(long line, const std::string& sentence) const {
-    throw BadInput{fPath + (line > 0 ? " line " + std::to_string(line) : std::string()) + ": " +
+    throw BadInput{fName + (line > 0 ? " line " + std::to_string(line) : std::string()) + ": " +
                    sentence};
 }
 

@@ -12,8 +12,8 @@ constexpr size_t kWidestCell = 32767;
 
 class CsvReader {
   public:
-    // Throws BadInput when the file cannot be opened.
-    explicit CsvReader(const std::string& path);
+    // Throws BadInput when the file cannot be opened; messages call it name.
+    CsvReader(const std::string& path, const std::string& name);
     ~CsvReader();
     CsvReader(const CsvReader&) = delete;
     CsvReader& operator=(const CsvReader&) = delete;
@@ -41,7 +41,7 @@ class CsvReader {
     void Append(std::string& field, const char* bytes, size_t count);
     [[noreturn]] void Refuse(long line, const std::string& sentence) const;
 
-    std::string fPath;
+    std::string fName;
     std::FILE* fFile;
     std::vector<char> fBuffer;
     size_t fPos = 0;

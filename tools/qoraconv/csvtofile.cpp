@@ -254,14 +254,14 @@ struct WriteHandle {
 void CsvToFile(const Options& options) {
     const std::vector<SideEntry> entries =
         options.dict.empty() ? std::vector<SideEntry>() : ReadSideFile(options.dict);
-    CsvReader csv(options.input);
+    CsvReader csv(options.input, options.inputName);
     std::vector<std::string> inputs{options.input};
     if (!options.dict.empty()) inputs.push_back(options.dict);
     PendingOutput pending(options.output, inputs);
     WriteHandle names;
     Check(qoraOpenWrite(pending.Temp().c_str(), &names.handle),
           "opening " + options.output + " for writing");
-    std::vector<Column> columns = ReadColumns(csv, options.input, names.handle);
+    std::vector<Column> columns = ReadColumns(csv, options.inputName, names.handle);
     {
         WriteHandle file;
         Check(qoraOpenWrite(pending.Temp().c_str(), &file.handle),
