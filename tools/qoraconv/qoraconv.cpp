@@ -31,22 +31,52 @@ const char kUsage[] =
     "               the system file being written\n"
     "  --compress   write the system file's cases compressed\n"
     "  --utf8       text in the CSV and JSON is UTF-8\n"
+    "Reading CSV:\n"
+    "  --delimiter C     the byte between cells: , ; | or tab (found from the\n"
+    "                    first lines when not given)\n"
+    "  --decimal C       the decimal point of numbers: . (the default) or ,\n"
+    "  --na TEXT         cells of TEXT are missing, as empty ones are (repeatable)\n"
+    "  --date-order DMY  dates a/b/yyyy are dd/mm/yyyy (MDY, the default: mm/dd/yyyy)\n"
+    "  --quiet           no summary of the columns on standard error\n"
     "  -h, --help   print this text and exit\n"
     "  --version    print the version and exit\n"
     "Exit status: 0 done, 1 bad input or a failure, 2 a wrong command line.\n";
 
 enum Action { kRun, kHelp, kVersion, kWrongUsage };
 
+// "tab" or a single byte.
+bool ParseByte(const std::string& text, const char* allowed, char& out) {
+    out = text == "tab" ? '\t' : text.size() == 1 ? text[0] : '\0';
+    return out != '\0' && std::strchr(allowed, out) != nullptr;
+}
+
+bool ParseDateOrder(const std::string& text, bool& dayFirst) {
+    dayFirst = text == "DMY" || text == "dmy";
+    return dayFirst || text == "MDY" || text == "mdy";
+}
+
 Action ParseOptions(int argc, char** argv, Options& options, bool& utf8) {
-    enum { kDict = 256, kVersionOption };
-    const option longOptions[] = {
-        {"compress", no_argument, nullptr, 'c'},           {"utf8", no_argument, nullptr, 'u'},
-        {"dict", required_argument, nullptr, kDict},       {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, kVersionOption}, {nullptr, 0, nullptr, 0}};
+    enum { kDict = 256, kVersionOption, kDelimiter, kDecimal, kNa, kDateOrder, kQuiet };
+    const option longOptions[] = {{"compress", no_argument, nullptr, 'c'},
+                                  {"utf8", no_argument, nullptr, 'u'},
+                                  {"dict", required_argument, nullptr, kDict},
+                                  {"help", no_argument, nullptr, 'h'},
+                                  {"version", no_argument, nullptr, kVersionOption},
+                                  {"delimiter", required_argument, nullptr, kDelimiter},
+                                  {"decimal", required_argument, nullptr, kDecimal},
+                                  {"na", required_argument, nullptr, kNa},
+                                  {"date-order", required_argument, nullptr, kDateOrder},
+                                  {"quiet", no_argument, nullptr, kQuiet},
+                                  {nullptr, 0, nullptr, 0}};
     for (int c; (c = getopt_long(argc, argv, "h", longOptions, nullptr)) != -1;) {
         if (c == 'h') return kHelp;
         if (c == kVersionOption) return kVersion;
-        if (c == '?') return kWrongUsage;
+        if (c == '?' || (c == kDelimiter && !ParseByte(optarg, ",;|\t", options.delimiter)) ||
+            (c == kDecimal && !ParseByte(optarg, ".,", options.dialect.decimal)) ||
+            (c == kDateOrder && !ParseDateOrder(optarg, options.dialect.dayFirst)))
+            return kWrongUsage;
+        if (c == kNa) options.missing.push_back(optarg);
+        if (c == kQuiet) options.quiet = true;
         if (c == 'c') options.compress = true;
         if (c == 'u') utf8 = true;
         if (c == kDict) options.dict = optarg;
@@ -56,6 +86,7 @@ Action ParseOptions(int argc, char** argv, Options& options, bool& utf8) {
     options.output = argv[optind + 1];
     // Standard input and output carry one stream each.
     const bool dictIn = options.dict == "-";
+    if (options.delimiter != 0 && options.delimiter == options.dialect.decimal) return kWrongUsage;
     return dictIn && (options.input == "-" || options.output == "-") ? kWrongUsage : kRun;
 }
 
