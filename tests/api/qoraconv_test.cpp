@@ -131,13 +131,15 @@ TEST(QoraConv, ReadsTheDialectsOfRealCsv) {
          "\"n/a\" on line 4.\n"},
         {",x y\n1,2\n", "--quiet", "1. v1 (numeric)\n    print format: F8.0\n"},
         {",x y\n1,2\n", "", "2. x_y (numeric)\n    label: x y\n"},
+        {"Stadt;Wert\nK\xf6ln;1,5\n", "--encoding=windows-1252 --decimal ,",
+         "Stadt,Wert\nK\xc3\xb6ln,1.5\n"},
     };
     for (const auto& c : cases) {
         fixture::TempDir dir;
         std::ofstream(dir.Path() + "/in.csv") << c.csv;
         const fixture::ToolRun run =
             fixture::RunTool("cd " + dir.Path() + " && { " + QORACONV_PATH + " " + c.options +
-                             " in.csv o.qsf && " + QORADUMP_PATH + " o.qsf; }");
+                             " in.csv o.qsf && " + QORADUMP_PATH + " --utf8 o.qsf; }");
         EXPECT_EQ(run.exitCode, 0) << c.csv << "\n" << run.output;
         EXPECT_NE(run.output.find(c.output), std::string::npos) << c.csv << "\n" << run.output;
         EXPECT_EQ(c.options == "--quiet",
@@ -200,6 +202,8 @@ TEST(QoraConv, WritesOnlyWhereItIsAsked) {
          "./in.csv is the input in.csv; the output must be another file.\n$FL2"},
         {"a\n1\n", "", "ln -s d/x l && mkdir d && $C in.csv l && test -L l && $C d/x /dev/fd/1", 0,
          "a\n1\n"},
+        {"a\n\xff\n", "", "$C --encoding UTF-8 in.csv o.qsf", 1,
+         "in.csv: the bytes at offset 2 are no UTF-8 text.\n"},
         {std::string("a\nab\0cd\n", 9), "", "$C in.csv o.qsf", 1,
          "in.csv line 2: a cell holds a NUL byte"},
         {"a\n1\n", "{\"variables\": [\n{\"name\": \"a\", \"label\": \"ab\\u0000cd\"}]}",

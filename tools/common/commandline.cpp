@@ -62,6 +62,8 @@ InputFile::~InputFile() {
     if (fTemporary) std::remove(fPath.c_str());
 }
 
+TemporaryFile::~TemporaryFile() { std::remove(path.c_str()); }
+
 void CopyToStdout(const std::string& path) {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file || !Copy(file.get(), stdout))

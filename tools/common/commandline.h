@@ -35,6 +35,16 @@ class InputFile {
 // be made.
 std::string NewTempFile();
 
+// A new empty file in the temporary directory, removed with this.
+struct TemporaryFile {
+    TemporaryFile() : path(NewTempFile()) {}
+    ~TemporaryFile();
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    const std::string path;
+};
+
 // Copies the file's bytes to standard output; throws BadInput when they do
 // not all arrive.
 void CopyToStdout(const std::string& path);

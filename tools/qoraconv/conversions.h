@@ -18,6 +18,7 @@ struct Options {
     CellDialect dialect;
     std::vector<std::string> missing;  // cells that mean "missing", besides empty ones
     bool quiet = false;                // no summary of the columns
+    std::string encoding;              // of the CSV's bytes, or empty for the interface's
 };
 
 // CSV (and a side file to read) to a system file.

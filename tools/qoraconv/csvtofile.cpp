@@ -2,9 +2,11 @@
 #include <cctype>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string_view>
 
 #include "casetext.h"
+#include "commandline.h"
 #include "conversions.h"
 #include "csvreader.h"
 #include "dictjson.h"
@@ -12,6 +14,7 @@
 #include "output.h"
 #include "qoraio32.h"
 #include "status.h"
+#include "transcode.h"
 
 namespace {
 
@@ -335,7 +338,13 @@ struct WriteHandle {
 void CsvToFile(const Options& options) {
     const std::vector<SideEntry> entries =
         options.dict.empty() ? std::vector<SideEntry>() : ReadSideFile(options.dict);
-    CsvReader csv(options.input, options.inputName, options.delimiter, options.dialect.decimal);
+    std::optional<TemporaryFile> utf8;
+    if (!options.encoding.empty()) {
+        utf8.emplace();
+        CopyAsUtf8(options.input, options.inputName, options.encoding, utf8->path);
+    }
+    CsvReader csv(utf8 ? utf8->path : options.input, options.inputName, options.delimiter,
+                  options.dialect.decimal);
     std::vector<std::string> inputs{options.input};
     if (!options.dict.empty()) inputs.push_back(options.dict);
     PendingOutput pending(options.output, inputs);

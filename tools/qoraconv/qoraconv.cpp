@@ -38,6 +38,9 @@ const char kUsage[] =
     "  --na TEXT         cells of TEXT are missing, as empty ones are (repeatable)\n"
     "  --date-order DMY  dates a/b/yyyy are dd/mm/yyyy (MDY, the default: mm/dd/yyyy)\n"
     "  --quiet           no summary of the columns on standard error\n"
+    "  --encoding NAME   the CSV's bytes are in NAME (windows-1252, ISO-8859-15,\n"
+    "                    UTF-16, ...); its text then reaches the file as UTF-8,\n"
+    "                    as with --utf8\n"
     "  -h, --help   print this text and exit\n"
     "  --version    print the version and exit\n"
     "Exit status: 0 done, 1 bad input or a failure, 2 a wrong command line.\n";
@@ -56,7 +59,7 @@ bool ParseDateOrder(const std::string& text, bool& dayFirst) {
 }
 
 Action ParseOptions(int argc, char** argv, Options& options, bool& utf8) {
-    enum { kDict = 256, kVersionOption, kDelimiter, kDecimal, kNa, kDateOrder, kQuiet };
+    enum { kDict = 256, kVersionOption, kDelimiter, kDecimal, kNa, kDateOrder, kQuiet, kEncoding };
     const option longOptions[] = {{"compress", no_argument, nullptr, 'c'},
                                   {"utf8", no_argument, nullptr, 'u'},
                                   {"dict", required_argument, nullptr, kDict},
@@ -67,6 +70,7 @@ Action ParseOptions(int argc, char** argv, Options& options, bool& utf8) {
                                   {"na", required_argument, nullptr, kNa},
                                   {"date-order", required_argument, nullptr, kDateOrder},
                                   {"quiet", no_argument, nullptr, kQuiet},
+                                  {"encoding", required_argument, nullptr, kEncoding},
                                   {nullptr, 0, nullptr, 0}};
     for (int c; (c = getopt_long(argc, argv, "h", longOptions, nullptr)) != -1;) {
         if (c == 'h') return kHelp;
@@ -77,6 +81,7 @@ Action ParseOptions(int argc, char** argv, Options& options, bool& utf8) {
             return kWrongUsage;
         if (c == kNa) options.missing.push_back(optarg);
         if (c == kQuiet) options.quiet = true;
+        if (c == kEncoding) options.encoding = optarg;
         if (c == 'c') options.compress = true;
         if (c == 'u') utf8 = true;
         if (c == kDict) options.dict = optarg;
@@ -118,11 +123,14 @@ int main(int argc, char** argv) {
     try {
         const InputFile input(options.input);
         options.input = input.Path();
-        if (utf8) Check(qoraSetInterfaceEncoding(1), "choosing UTF-8");
-        if (IsSystemFile(options.input))
+        if (utf8 || !options.encoding.empty()) Check(qoraSetInterfaceEncoding(1), "choosing UTF-8");
+        if (!IsSystemFile(options.input))
+            CsvToFile(options);
+        else if (options.encoding.empty())
             FileToCsv(options);
         else
-            CsvToFile(options);
+            throw BadInput{options.inputName +
+                           ": --encoding is for a CSV being read; this is a system file."};
     } catch (const BadInput& bad) {
         std::fprintf(stderr, "qoraconv: %s\n", bad.text.c_str());
         return kExitFailed;
