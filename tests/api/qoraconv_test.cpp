@@ -114,6 +114,37 @@ TEST(QoraConv, ASpreadsheetCsvGetsTypesFromItsCellsAndNamesRepaired) {
         EXPECT_NE(dump.find(line), std::string::npos) << line << dump;
 }
 
+// Every kind of record of the example file travels through CSV and JSON and
+// back: the dump of the dictionary and the JSON come back the same, but for
+// the date variables, which name no YEAR_ (or other date) variable and which
+// the library therefore does not take back, and says so.
+TEST(QoraConv, EveryKindOfRecordComesBackThroughCsvAndJson) {
+    fixture::TempDir dir;
+    const std::string base = dir.Path() + "/", sample = QORA_EXAMPLES_DIR "/sample.qsf";
+    const fixture::ToolRun run =
+        Conv("--dict " + base + "s.json " + sample + " " + base + "s.csv && " + QORACONV_PATH +
+             " --quiet --dict " + base + "s.json " + base + "s.csv " + base + "back.qsf");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("s.json line 2: the library refuses the date variables"),
+              std::string::npos);
+    std::string dumps[2];
+    for (int i = 0; i < 2; ++i) {
+        dumps[i] = fixture::RunTool(std::string(QORADUMP_PATH) + " --dict " +
+                                    (i ? base + "back.qsf" : sample))
+                       .output;
+        const size_t date = dumps[i].find("Date variables:");
+        if (date != std::string::npos)
+            dumps[i].erase(date, dumps[i].find("Extension record") - date);
+    }
+    EXPECT_EQ(dumps[1], dumps[0]);
+    auto written = nlohmann::json::parse(ReadText(base + "s.json"));
+    written["file"].erase("dateVariables");
+    EXPECT_EQ(
+        nlohmann::json::parse(
+            fixture::RunTool(std::string(QORADUMP_PATH) + " --json " + base + "back.qsf").output),
+        written);
+}
+
 // CSV as programs export it: each row's file converted with its options,
 // then dumped; the text must be in what the converter and the dump say.
 TEST(QoraConv, ReadsTheDialectsOfRealCsv) {
@@ -164,6 +195,16 @@ TEST(QoraConv, BadInputStopsAtItsLineAndLeavesNoOutput) {
          "in.json line 3: variable zz is no column of the CSV file."},
         {"a,b\n1,2\n", "{\"variables\": [\n {\"name\": \"a\",\n \"level\": 3}\n]}",
          "in.json line 2: a property of a has the wrong kind of value"},
+        {"a\n1\n", "{\"variables\": [],\n\"file\": {\"colour\": 1}}",
+         "in.json line 2: \"colour\" is not a property of the file."},
+        {"a\n1\n",
+         "{\"file\": {\"extensionRecords\": [{\"subtype\": 30, \"data\": \"AQA\"}]}, "
+         "\"variables\": []}",
+         "in.json line 1: \"extensionRecords\" of the file has the wrong kind of value"},
+        {"a\n1\n",
+         "{\"file\": {\"extensionRecords\": [{\"subtype\": 30, \"elementSize\": 4, "
+         "\"data\": \"AQA=\"}]}, \"variables\": []}",
+         "in.json line 1: \"data\" of an extension record is base64 text of whole elements"},
         {"a\n1\nx\n", "{\"variables\": [{\"name\": \"a\", \"type\": \"numeric\"}]}",
          "in.csv line 3: \"x\" in column a is not a number."},
         {"a\nabcdef\n", "{\"variables\": [{\"name\": \"a\", \"type\": \"string\", \"width\": 3}]}",

@@ -336,8 +336,8 @@ struct WriteHandle {
 }  // namespace
 
 void CsvToFile(const Options& options) {
-    const std::vector<SideEntry> entries =
-        options.dict.empty() ? std::vector<SideEntry>() : ReadSideFile(options.dict);
+    const SideFile side = options.dict.empty() ? SideFile() : ReadSideFile(options.dict);
+    const std::vector<SideEntry>& entries = side.variables;
     std::optional<TemporaryFile> utf8;
     if (!options.encoding.empty()) {
         utf8.emplace();
@@ -356,8 +356,9 @@ void CsvToFile(const Options& options) {
         WriteHandle file;
         Check(qoraOpenWrite(pending.Temp().c_str(), &file.handle),
               "opening " + options.output + " for writing");
-        if (options.compress) Check(qoraSetCompression(file.handle, 1), "asking for compression");
         DefineVariables(file.handle, columns, names.handle, entries, options.dict);
+        ApplyFileEntry(file.handle, options.dict, side.file);
+        if (options.compress) Check(qoraSetCompression(file.handle, 1), "asking for compression");
         Check(qoraCommitHeader(file.handle), "writing the dictionary");
         WriteCases(file.handle, csv, columns, options);
         const int handle = std::exchange(file.handle, -1);
