@@ -64,8 +64,6 @@ const char kUsage[] =
     "  --version   print the version and exit\n"
     "Exit status: 0 done, 1 bad input or a failure, 2 a wrong command line.\n";
 
-enum Action { kRun, kHelp, kVersion, kWrongUsage };
-
 Action ParseOptions(int argc, char** argv, Options& options) {
     enum { kFrom = 256, kTo, kVersionOption };
     const option longOptions[] = {{"utf8", no_argument, nullptr, 'u'},
@@ -294,19 +292,9 @@ void PrintJson(int handle) { std::printf("%s\n", DictionaryJson(handle).dump(2).
 
 int main(int argc, char** argv) {
     Options options;
-    switch (ParseOptions(argc, argv, options)) {
-        case kHelp:
-            std::fputs(kUsage, stdout);
-            return kExitDone;
-        case kVersion:
-            PrintVersion("qoradump");
-            return kExitDone;
-        case kWrongUsage:
-            std::fputs(kUsage, stderr);
-            return kExitUsage;
-        case kRun:
-            break;
-    }
+    if (const int status = Answer(ParseOptions(argc, argv, options), "qoradump", kUsage);
+        status >= 0)
+        return status;
     const std::string shown = ShownName(options.fileName);
     int handle = -1;
     try {

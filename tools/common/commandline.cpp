@@ -31,8 +31,11 @@ bool Copy(std::FILE* from, std::FILE* to) {
 
 }  // namespace
 
-void PrintVersion(const char* tool) {
-    std::printf("%s (qoraio32) %s\n", tool, QORAIO32_VERSION_STRING);
+int Answer(Action action, const char* tool, const char* usage) {
+    if (action == kHelp) std::fputs(usage, stdout);
+    if (action == kVersion) std::printf("%s (qoraio32) %s\n", tool, QORAIO32_VERSION_STRING);
+    if (action == kWrongUsage) std::fputs(usage, stderr);
+    return action == kRun ? -1 : action == kWrongUsage ? kExitUsage : kExitDone;
 }
 
 std::string ShownName(const std::string& path) { return path == "-" ? "(standard input)" : path; }

@@ -7,8 +7,13 @@
 // Exit statuses of both tools.
 enum ExitStatus { kExitDone = 0, kExitFailed = 1, kExitUsage = 2 };
 
-// "TOOL (qoraio32) 1.2.3" on standard output.
-void PrintVersion(const char* tool);
+// What a command line asks for.
+enum Action { kRun, kHelp, kVersion, kWrongUsage };
+
+// Prints the usage (to standard output when asked for, else to standard
+// error) or "TOOL (qoraio32) 1.2.3"; returns the exit status, or -1 for a
+// run.
+int Answer(Action action, const char* tool, const char* usage);
 
 // How a file named on the command line is shown in messages.
 std::string ShownName(const std::string& path);

@@ -45,8 +45,6 @@ const char kUsage[] =
     "  --version    print the version and exit\n"
     "Exit status: 0 done, 1 bad input or a failure, 2 a wrong command line.\n";
 
-enum Action { kRun, kHelp, kVersion, kWrongUsage };
-
 // "tab" or a single byte.
 bool ParseByte(const std::string& text, const char* allowed, char& out) {
     out = text == "tab" ? '\t' : text.size() == 1 ? text[0] : '\0';
@@ -106,19 +104,9 @@ bool IsSystemFile(const std::string& path) {
 int main(int argc, char** argv) {
     Options options;
     bool utf8 = false;
-    switch (ParseOptions(argc, argv, options, utf8)) {
-        case kHelp:
-            std::fputs(kUsage, stdout);
-            return kExitDone;
-        case kVersion:
-            PrintVersion("qoraconv");
-            return kExitDone;
-        case kWrongUsage:
-            std::fputs(kUsage, stderr);
-            return kExitUsage;
-        case kRun:
-            break;
-    }
+    if (const int status = Answer(ParseOptions(argc, argv, options, utf8), "qoraconv", kUsage);
+        status >= 0)
+        return status;
     options.inputName = ShownName(options.input);
     try {
         const InputFile input(options.input);
