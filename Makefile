@@ -11,10 +11,14 @@ PYTHON := /usr/bin/python3
 PREFIX ?= /usr/local
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: run test deps deps32 build build-asan locales bench fuzz tsan test32 clean install mutate
+.PHONY: run tools test deps deps32 build build-asan locales bench fuzz tsan test32 clean install mutate
 
+# Asked for by the native architecture (or as architecture-independent), as
+# an i386 copy of the same package makes the bare name ambiguous.
+NATIVE_ARCH := $(shell dpkg --print-architecture 2>/dev/null)
 deps:
-	@missing=$$(for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
+	@missing=$$(for p in $(PACKAGES); do dpkg -s $$p:$(NATIVE_ARCH) >/dev/null 2>&1 || \
+	  dpkg -s $$p:all >/dev/null 2>&1 || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
 	  echo "installing:" $$missing; \
 	  $(SUDO) apt-get update -q && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -q $$missing; \
@@ -32,10 +36,16 @@ build-asan: deps
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQORA_SANITIZE=ON >/dev/null
 	cmake --build build-asan -j $(JOBS)
 
-install: build
-	DESTDIR=$(DESTDIR) cmake --install build --prefix $(PREFIX)
+# The library and the tools only: what is installed, and what a first run needs.
+tools: deps
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build build -j $(JOBS) --target qoradump qoraconv
 
-run: build
+# The binaries stripped; the build tree keeps their debug information.
+install: tools
+	DESTDIR=$(DESTDIR) cmake --install build --prefix $(PREFIX) --strip
+
+run: tools
 	./build/tools/qoradump examples/sample.qsf
 
 # The Python tests run last, against each build: for the sanitizer build the

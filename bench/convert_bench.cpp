@@ -105,13 +105,13 @@ void RunEach(benchmark::State& state, const std::vector<std::string>& arguments)
 void CatCsv(benchmark::State& state) { RunEach(state, {"cat", CsvPath()}); }
 
 void CsvToCompressedFile(benchmark::State& state) {
-    RunEach(state, {QORACONV_PATH, "--compress", CsvPath(), SystemFilePath()});
+    RunEach(state, {QORACONV_PATH, "--quiet", "--compress", CsvPath(), SystemFilePath()});
 }
 
 void CompressedFileToCsv(benchmark::State& state) {
     long peakKb = 0;
     CsvBytes();
-    if (!Run({QORACONV_PATH, "--compress", CsvPath(), SystemFilePath()}, peakKb))
+    if (!Run({QORACONV_PATH, "--quiet", "--compress", CsvPath(), SystemFilePath()}, peakKb))
         state.SkipWithError("the system file cannot be made");
     RunEach(state, {QORACONV_PATH, SystemFilePath(), gBenchDirectory + "/back.csv"});
 }

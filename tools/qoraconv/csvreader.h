@@ -1,6 +1,6 @@
 // Reads a CSV file row by row, with the line on which each row begins.
-// Fields are separated by commas; a field in double quotes may hold commas,
-// line breaks and doubled quotes; rows end with LF, CRLF or CR, in any mix.
+// Fields are separated by one delimiter byte (a comma unless told); a field in double quotes may
+// hold commas, line breaks and doubled quotes; rows end with LF, CRLF or CR, in any mix.
 #pragma once
 
 #include <cstdio>
@@ -12,8 +12,10 @@ constexpr size_t kWidestCell = 32767;
 
 class CsvReader {
   public:
-    // Throws BadInput when the file cannot be opened.
-    explicit CsvReader(const std::string& path);
+    // Throws BadInput when the file cannot be opened; messages call it name.
+    // A delimiter of 0 is taken from the first lines: the one of , ; tab |
+    // (but not `notDelimiter`) that splits them alike into the most cells.
+    CsvReader(const std::string& path, const std::string& name, char delimiter, char notDelimiter);
     ~CsvReader();
     CsvReader(const CsvReader&) = delete;
     CsvReader& operator=(const CsvReader&) = delete;
@@ -25,6 +27,7 @@ class CsvReader {
     long RowLine() const { return fRowLine; }
     // "FILE line N: " for the last row read.
     std::string Where() const;
+    char Delimiter() const { return fDelimiter; }
     // Back to the first row, for a second pass.
     void Rewind();
 
@@ -32,7 +35,8 @@ class CsvReader {
     int Get();
     int Peek();
     bool Refill();
-    // Each takes one cell and the byte that ends it: a comma, a line feed
+    char Detect(char notDelimiter) const;
+    // Each takes one cell and the byte that ends it: the delimiter, a line feed
     // (for any line end) or EOF.
     int TakeQuoted(std::string& field);
     int TakeUnquoted(std::string& field);
@@ -41,7 +45,8 @@ class CsvReader {
     void Append(std::string& field, const char* bytes, size_t count);
     [[noreturn]] void Refuse(long line, const std::string& sentence) const;
 
-    std::string fPath;
+    std::string fName;
+    char fDelimiter;
     std::FILE* fFile;
     std::vector<char> fBuffer;
     size_t fPos = 0;

@@ -68,7 +68,7 @@ void WriteCases(int handle, const std::vector<Variable>& variables, std::FILE* o
 
 void FileToCsv(const Options& options) {
     ReadHandle file;
-    Check(qoraOpenRead(options.input.c_str(), &file.handle), "opening " + options.input);
+    Check(qoraOpenRead(options.input.c_str(), &file.handle), "opening " + options.inputName);
     const std::vector<Variable> variables = Variables(file.handle);
 
     PendingOutput csv(options.output, {options.input});

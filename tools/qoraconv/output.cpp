@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "commandline.h"
 #include "status.h"
 
 namespace {
@@ -52,6 +53,11 @@ std::string ReserveTemp(const std::string& path) {
 }  // namespace
 
 PendingOutput::PendingOutput(const std::string& path, const std::vector<std::string>& inputs) {
+    if (path == "-") {
+        fStdout = true;
+        fTemp = NewTempFile();
+        return;
+    }
     struct stat output, input;
     const bool exists = stat(path.c_str(), &output) == 0;
     for (const std::string& name : inputs) {
@@ -65,11 +71,13 @@ PendingOutput::PendingOutput(const std::string& path, const std::vector<std::str
 }
 
 PendingOutput::~PendingOutput() {
-    if (!fCommitted && !fInPlace) std::remove(fTemp.c_str());
+    if ((!fCommitted || fStdout) && !fInPlace) std::remove(fTemp.c_str());
 }
 
 void PendingOutput::Commit() {
-    if (!fInPlace && std::rename(fTemp.c_str(), fPath.c_str()) != 0)
+    if (fStdout)
+        CopyToStdout(fTemp);
+    else if (!fInPlace && std::rename(fTemp.c_str(), fPath.c_str()) != 0)
         throw BadInput{fPath + ": the finished file cannot be put in place" + Reason()};
     fCommitted = true;
 }

@@ -10,7 +10,7 @@
 // complete, so a failed conversion leaves no broken file and an earlier file
 // of that name untouched. A symbolic link is written through to its target,
 // which it keeps naming; a device or pipe cannot be replaced and is written
-// in place.
+// in place. "-" is standard output, which gets the file when complete.
 class PendingOutput {
   public:
     // Throws BadInput when path is one of the inputs (the same file by
@@ -29,6 +29,7 @@ class PendingOutput {
     std::string fPath;  // the file the links lead to
     std::string fTemp;
     bool fInPlace = false;
+    bool fStdout = false;
     bool fCommitted = false;
 };
 
