@@ -1,6 +1,8 @@
+import ctypes.util
 import io
 import os
 import re
+import shutil
 import subprocess
 import sys
 import warnings
@@ -96,7 +98,7 @@ def test_user_missing_values_become_nan_unless_kept(tmp_path):
 
 
 def test_the_sample_file_reads_as_the_dump_tool_prints_it():
-    build = Path(os.environ.get("QORAIO_LIBRARY_DIR", ROOT / "build"))
+    build = Path(os.environ.get("QORAIO_LIBRARY", ROOT / "build"))
     dump = subprocess.run([build / "tools" / "qoradump", "--cases", SAMPLE], capture_output=True, check=True).stdout
     expected = pd.read_csv(io.BytesIO(dump), dtype=str, keep_default_na=False)
     with warnings.catch_warnings(record=True) as caught:
@@ -150,3 +152,35 @@ def test_a_refused_frame_leaves_an_earlier_file_as_it_was(tmp_path, frame, refus
     assert qoraio.read(tmp_path / "data.qsf").A.tolist() == exact
     assert sorted(p.name for p in tmp_path.iterdir()) == ["data.qsf", "kept.qsf"]
     assert (tmp_path / "kept.qsf").is_symlink()
+
+
+def test_pip_installs_a_package_that_reads_from_any_folder(tmp_path):
+    source, venv, elsewhere = tmp_path / "src", tmp_path / "venv", tmp_path / "elsewhere"
+    # A copy, so that the build leaves the source tree as it was.
+    shutil.copytree(ROOT / "python", source, ignore=shutil.ignore_patterns("tests", "build", "*.so", "__pycache__"))
+    elsewhere.mkdir()
+    # The build tools run without the sanitizer runtime the tests may preload.
+    env = {k: v for k, v in os.environ.items() if k not in ("LD_PRELOAD", "PYTHONPATH")}
+    subprocess.run([sys.executable, "-m", "venv", "--system-site-packages", venv], check=True, env=env)
+    subprocess.run([venv / "bin" / "python", "-m", "pip", "install", "-q", "--no-index", "--no-build-isolation",
+                    source], check=True, env=env, capture_output=True)
+    script = "import qoraio, qoraio._lib as l; print(l.lib._name, l.loops._name, len(qoraio.read(%r)))" % str(SAMPLE)
+
+    def run(python=venv / "bin" / "python", **settings):
+        run_env = {**env, "LD_PRELOAD": os.environ.get("LD_PRELOAD", ""), **settings}
+        return subprocess.run([python, "-c", script], cwd=elsewhere, env=run_env, capture_output=True, text=True)
+
+    library = Path(qoraio._lib.lib._name).resolve()
+    done = run(QORAIO_LIBRARY=str(library))
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.split()[1:] == [str(next((venv / "lib").glob("*/site-packages/qoraio/_cases*.so"))), "12"]
+    if not ctypes.util.find_library("qoraio32"):
+        assert "set QORAIO_LIBRARY" in run(QORAIO_LIBRARY=str(tmp_path / "nowhere.so")).stderr
+
+    # What `make install` installs finds its own library, whatever QORAIO_LIBRARY says.
+    subprocess.run(["cmake", "--install", library.parent, "--prefix", tmp_path / "prefix"], check=True, env=env,
+                   capture_output=True)
+    package = next((tmp_path / "prefix").glob("lib/python3*/dist-packages"))
+    done = run(sys.executable, PYTHONPATH=str(package), QORAIO_LIBRARY=str(tmp_path / "nowhere.so"))
+    assert done.returncode == 0, done.stderr
+    assert Path(done.stdout.split()[0]).resolve().parent == tmp_path / "prefix" / "lib" and "12" in done.stdout
