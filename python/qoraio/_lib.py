@@ -70,6 +70,27 @@ class QoraError(Exception):
         super().__init__("%s (%s, %d): %s" % (what, self.name, status, sentence))
 
 
+class QoraioWarning(UserWarning):
+    """Something was changed on the way to or from a file, as the message
+    says; the subclasses tell what."""
+
+
+class TruncatedLabelWarning(QoraioWarning):
+    """A label longer than the file holds was cut at a whole character."""
+
+
+class RenamedVariableWarning(QoraioWarning):
+    """A column name that is no valid variable name was written under another."""
+
+
+class TimezoneWarning(QoraioWarning):
+    """Timezone-aware moments were written as UTC, without their zone."""
+
+
+class DateRangeWarning(QoraioWarning):
+    """Dates beyond datetime64[ns] were read as Python dates or datetimes."""
+
+
 def check(status, what):
     """Raises for an error; warnings and success pass."""
     if status > 0:
@@ -142,6 +163,7 @@ _PROTOTYPES = {
     "qoraGetVarNames": [_int, _p(_int), _p(_p(_str)), _p(_p(_int))],
     "qoraFreeVarNames": [_p(_str), _p(_int), _int],
     "qoraSetVarName": [_int, _str, _int],
+    "qoraValidateVarname": [_str],
     "qoraGetVarLabelLong": [_int, _str, _str, _int, _p(_int)],
     "qoraSetVarLabel": [_int, _str, _str],
     "qoraGetVarPrintFormat": [_int, _str, _p(_int), _p(_int), _p(_int)],

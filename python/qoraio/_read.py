@@ -10,7 +10,7 @@ import pandas as pd
 from . import _dates
 from ._dictionary import (Handle, file_items, format_of, missing_of, names_and_widths, runs, units,
                           value_labels_of, variable)
-from ._lib import QoraError, check, file_name, lib, loops, raw, text
+from ._lib import DateRangeWarning, QoraError, check, file_name, lib, loops, raw, text
 
 
 def read_meta(path):
@@ -22,14 +22,20 @@ def read_meta(path):
         return meta
 
 
-def read(path, columns=None, cases=None, labels=False, user_missing=False):
+def read(path, columns=None, cases=None, labels=False, convert_missing=False):
     """The cases of the file as a DataFrame.
 
     columns: names of the variables to read, in the order wanted (all when None).
     cases: (start, stop) numbered as a slice, from 0 and stop excluded; the
         reader seeks to start, so parts of a file can be read separately.
     labels: labelled variables become categoricals of their labels.
-    user_missing: keep user-missing values instead of making them NaN.
+    convert_missing: user-missing values become NaN; by default they keep
+        their values, which `write` with the metadata of `read_meta` marks
+        as missing again.
+
+    Numeric variables shown without decimals whose values are all whole
+    come as int64; dates as datetime64, or as datetime.date/datetime
+    objects (with a DateRangeWarning) when one lies beyond its years.
     """
     name = file_name(path)
     with Handle(name, lib.qoraOpenRead, lib.qoraCloseRead) as h:
@@ -39,7 +45,7 @@ def read(path, columns=None, cases=None, labels=False, user_missing=False):
         picked = _choose(all_vars, columns)
         block = _read_cases(h, name, size, cases, [int(offsets[i]) for i, (_, w) in enumerate(all_vars) if w == 0])
         chosen = [(_essentials(h, *all_vars[i], labels), int(offsets[i])) for i in picked]
-    return _frame(block, chosen, labels, user_missing)
+    return _frame(block, chosen, labels, convert_missing)
 
 
 def _essentials(h, name, width, labels):
@@ -105,13 +111,13 @@ def _read_cases(h, path, size, cases, numeric_offsets):
     return block[: done.value]
 
 
-def _frame(block, chosen, labels, user_missing):
+def _frame(block, chosen, labels, convert_missing):
     names = [var["name"] for var, _ in chosen]
     if all(var["width"] == 0 for var, _ in chosen):
         offsets = [offset for _, offset in chosen]
         values = block if offsets == list(range(block.shape[1])) else block[:, offsets]
         for j, (var, _) in enumerate(chosen):
-            _user_missing(values[:, j], var, user_missing)
+            _user_missing(values[:, j], var, convert_missing)
         frame = pd.DataFrame(values, columns=names, copy=False)
     else:
         columns = {}
@@ -119,16 +125,40 @@ def _frame(block, chosen, labels, user_missing):
             if var["width"]:
                 columns[var["name"]] = _strings(block, offset, var["width"])
             else:
-                columns[var["name"]] = _user_missing(np.array(block[:, offset]), var, user_missing)
+                columns[var["name"]] = _user_missing(np.array(block[:, offset]), var, convert_missing)
         frame = pd.DataFrame(columns)
     for var, _ in chosen:
-        if var["width"] == 0 and var["print_format"][0] in _dates.DATE_FORMATS:
-            frame[var["name"]], lost = _dates.to_datetime64(frame[var["name"]].to_numpy())
-            if lost:
-                warnings.warn("%s: %d dates outside the years 1678 to 2261 read as NaT" % (var["name"], lost))
+        name, dated = var["name"], var["print_format"][0] in _dates.DATE_FORMATS
+        if var["width"] == 0 and dated:
+            frame[name] = _moments(name, frame[name].to_numpy())
         if labels and var["value_labels"]:
-            frame[var["name"]] = _categorical(frame[var["name"]], var["value_labels"])
+            frame[name] = _categorical(frame[name], var["value_labels"])
+        elif var["width"] == 0 and not dated and var["print_format"][2] == 0:
+            frame[name] = _whole(frame[name])
     return frame
+
+
+def _moments(name, seconds):
+    """datetime64 of the dates; Python objects when one is beyond it, or the
+    seconds themselves when one is beyond those too."""
+    moments, lost = _dates.to_datetime64(seconds)
+    if not lost:
+        return moments
+    try:
+        kept, how = _dates.to_objects(seconds), "Python dates"
+    except OverflowError:
+        kept, how = seconds, "seconds since 14 October 1582"
+    warnings.warn("%s: %d dates lie outside the years 1678 to 2261 of datetime64[ns]; the column holds %s"
+                  % (name, lost, how), DateRangeWarning, stacklevel=4)
+    return kept
+
+
+def _whole(column):
+    """int64 when every value is whole and none is missing."""
+    values = column.to_numpy()
+    if np.all((values == np.round(values)) & (np.abs(values) <= 2.0**53)):
+        return column.astype(np.int64)
+    return column
 
 
 def _strings(block, offset, width):
@@ -137,9 +167,9 @@ def _strings(block, offset, width):
     return pd.Series([text(b.rstrip(b" ")) for b in cells.view("S%d" % width).ravel()], dtype=object)
 
 
-def _user_missing(values, var, keep):
+def _user_missing(values, var, convert):
     """Turns the variable's user-missing values into NaN, in place."""
-    if keep or not (var["missing_values"] or var["missing_range"]):
+    if not convert or not (var["missing_values"] or var["missing_range"]):
         return values
     missing = np.isin(values.view(np.int64), np.array(var["missing_values"], np.float64).view(np.int64))
     if var["missing_range"] is not None:

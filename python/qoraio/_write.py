@@ -2,6 +2,7 @@
 given, in the shape `read_meta` returns."""
 
 import ctypes
+import datetime
 import os
 import shutil
 import tempfile
@@ -12,13 +13,18 @@ import pandas as pd
 
 from . import _dates
 from ._dictionary import Handle, runs, units
-from ._lib import check, file_name, has, lib, loops, raw
+from ._lib import (ENCODING, RenamedVariableWarning, TimezoneWarning, TruncatedLabelWarning, check, file_name, has, lib, loops,
+                   raw)
 
 _MAX_STRING = 32767
+_MAX_NAME = 64
+_RESERVED = {"ALL", "AND", "BY", "EQ", "GE", "GT", "LE", "LT", "NE", "NOT", "OR", "TO", "WITH"}
+# Warnings of the label calls: the label was stored cut at a whole character.
+_LABEL_CUT = {-2: 256, -4: 120}
 _CHUNK_BYTES = 1 << 20  # cases are assembled a cache-sized block at a time
 
 
-def write(df, path, meta=None, compress=True):
+def write(df, path, meta=None, compress=True, write_index=True, strict=False):
     """Writes the DataFrame as a system file.
 
     Columns become variables in order: numbers and booleans numeric,
@@ -28,9 +34,24 @@ def write(df, path, meta=None, compress=True):
     labels, formats, missing values, value labels, display properties,
     attributes and the file's id string and weight; a string keeps a width
     given there when its values fit.
+
+    write_index: a named or non-default index is written as the first
+        variables (a default RangeIndex never is).
+    strict: a name that must be repaired, a label longer than the file
+        holds or timezone-aware moments raise ValueError instead of a
+        RenamedVariableWarning, TruncatedLabelWarning or TimezoneWarning
+        (the moments being written as UTC). Columns of timedeltas, bytes
+        or mixed types raise TypeError.
     """
+    index = df.index
+    if write_index and not (isinstance(index, pd.RangeIndex) and index.start == 0 and index.step == 1
+                            and index.name is None):
+        df = df.reset_index()
     given = {v["name"]: v for v in (meta or {}).get("variables", [])}
-    columns = [_Column(str(name), df[name], given.get(str(name), {})) for name in df.columns]
+    names = _variable_names([str(name) for name in df.columns], strict)
+    columns = [_Column(new, df.iloc[:, i], given.get(old, {}), strict) for i, (old, new) in enumerate(names)]
+    if (meta or {}).get("weight"):
+        meta = {**meta, "weight": dict(names).get(meta["weight"], meta["weight"])}
     # The file is written in a folder of its own beside the target and put
     # in its place only when complete, so that a failed write leaves no
     # half-written file and an earlier file at the target as it was. A link
@@ -57,14 +78,25 @@ def write(df, path, meta=None, compress=True):
 class _Column:
     """One column: its variable's definition and its values as file units."""
 
-    def __init__(self, name, series, given):
-        self.name, self.given, self.labels = name, dict(given), {}
+    def __init__(self, name, series, given, strict):
+        self.name, self.given, self.labels, self.strict = name, dict(given), {}, strict
         if isinstance(series.dtype, pd.CategoricalDtype):
             series = self._categories(series)
+        if pd.api.types.is_timedelta64_dtype(series.dtype):
+            raise TypeError("column %r holds time spans (timedelta), which a file cannot hold" % name)
         if pd.api.types.is_datetime64_any_dtype(series.dtype):
-            moments = series.dt.tz_convert(None) if series.dt.tz is not None else series
+            moments = series
+            if series.dt.tz is not None:
+                if strict:
+                    raise ValueError("column %r holds moments in %s, not UTC" % (name, series.dt.tz))
+                warnings.warn("column %r: moments in %s are written as UTC" % (name, series.dt.tz), TimezoneWarning,
+                              stacklevel=3)
+                moments = series.dt.tz_convert(None)
             self.values, self.width = _dates.to_seconds(moments.to_numpy()), 0
             self.format = _dates.format_for(moments.to_numpy())
+        elif series.dtype == object and _kinds(series) and all(issubclass(k, datetime.date) for k in _kinds(series)):
+            self.values, self.format = _dates.from_objects([None if _null(v) else v for v in series])
+            self.width = 0
         elif pd.api.types.is_bool_dtype(series.dtype) or pd.api.types.is_numeric_dtype(series.dtype):
             _refuse_inexact(series)
             # NumPy columns come as they are; nullable ones give NaN for NA.
@@ -102,19 +134,27 @@ class _Column:
             code, width, decimals = self._format(given.get(item))
             check(call(h, key, code, decimals, width), "cannot set the %s of %r" % (item.replace("_", " "), self.name))
         if given.get("label"):
-            check(lib.qoraSetVarLabel(h, key, raw(given["label"])), "cannot set the label of %r" % self.name)
+            self._label(lib.qoraSetVarLabel(h, key, raw(given["label"])), "label")
         _define_missing(h, key, self.width, given)
         for value, label in {**self.labels, **(given.get("value_labels") or {})}.items():
             if self.width:
                 status = lib.qoraSetVarCValueLabel(h, key, raw(value), raw(label))
             else:
                 status = lib.qoraSetVarNValueLabel(h, key, float(value), raw(label))
-            check(status, "cannot set a value label of %r" % self.name)
+            self._label(status, "value label %r" % label)
         for call, item in ((lib.qoraSetVarMeasureLevel, "measure"), (lib.qoraSetVarAlignment, "alignment"),
                            (lib.qoraSetVarColumnWidth, "column_width")):
             if given.get(item) is not None:
                 check(call(h, key, given[item]), "cannot set the %s of %r" % (item.replace("_", " "), self.name))
         _define_attributes(h, "qoraSetVarAttributes", given.get("attributes"), key)
+
+    def _label(self, status, what):
+        check(status, "cannot set the %s of %r" % (what, self.name))
+        if status in _LABEL_CUT:
+            message = "the %s of %r is longer than %d bytes" % (what, self.name, _LABEL_CUT[status])
+            if self.strict:
+                raise ValueError(message)
+            warnings.warn(message + "; it was cut", TruncatedLabelWarning, stacklevel=5)
 
     def _format(self, given):
         """A given format, unless it no longer fits a string grown wider."""
@@ -124,12 +164,63 @@ class _Column:
 
 
 def _number_format(series, values):
-    """Whole numbers without decimals, as wide as the widest; others F8.2."""
+    """Integers without decimals; floats with the fewest decimals, from one
+    (so that they read back as floats) to 16, that show every value
+    exactly; as wide as the widest value."""
+    known = values[np.isfinite(values)]
+    decimals = 0
     if not (pd.api.types.is_integer_dtype(series.dtype) or pd.api.types.is_bool_dtype(series.dtype)):
-        return (5, 8, 2)
-    known = values[~np.isnan(values)]
+        decimals = next((d for d in range(1, 16) if np.array_equal(np.round(known, d), known)), 16)
     digits = len("%d" % np.abs(known).max()) + 1 if known.size else 1
-    return (5, min(40, max(8, digits)), 0)
+    width = digits + (decimals + 1 if decimals else 0)
+    if width > 40:
+        return (17, 40, 16)
+    return (5, max(8, width), decimals)
+
+
+def _null(value):
+    return value is None or value is pd.NA or value is pd.NaT or (isinstance(value, float) and value != value)
+
+
+def _kinds(series):
+    """The types of the values of an object column, missing ones left out."""
+    return {type(v) for v in series if not _null(v)}
+
+
+def _variable_names(wanted, strict):
+    """(column name, variable name) pairs: a name the library refuses, or
+    one that repeats another, is repaired with a warning."""
+    used = {n.upper() for n in wanted if lib.qoraValidateVarname(raw(n)) == 0}
+    pairs = []
+    for name in wanted:
+        new = name
+        if lib.qoraValidateVarname(raw(name)) != 0 or any(p[1].upper() == name.upper() for p in pairs):
+            new = _repaired(name, used)
+            if strict:
+                raise ValueError("column %r is no valid variable name (it could be written as %r)" % (name, new))
+            warnings.warn("column %r is written as variable %r" % (name, new), RenamedVariableWarning, stacklevel=3)
+        used.add(new.upper())
+        pairs.append((name, new))
+    return pairs
+
+
+def _repaired(name, used):
+    """Other characters replaced by "_", a "V" before a bad start or a
+    reserved word, cut to the longest name, and "_2", "_3", ... until the
+    name is new."""
+    fixed = "".join(c if not c.isascii() or c.isalnum() or c in "@#$_." else "_" for c in name.strip())
+    if not fixed or fixed[0] in "0123456789_.#$" or fixed.upper() in _RESERVED:
+        fixed = "V" + fixed
+    candidate, n = _cut(fixed, _MAX_NAME), 1
+    while candidate.upper() in used:
+        n += 1
+        candidate = _cut(fixed, _MAX_NAME - len("_%d" % n)) + "_%d" % n
+    return candidate
+
+
+def _cut(text, size):
+    """The longest start of text that takes at most size bytes."""
+    return raw(text)[:size].decode(ENCODING, "ignore")
 
 
 def _refuse_inexact(series):
@@ -146,9 +237,13 @@ def _refuse_inexact(series):
 def _strings(series, given_width):
     """Blank-padded bytes of each value, and the variable's width: the widest
     value, or the given width when every value fits in it."""
-    if any(isinstance(v, (bytes, bytearray, memoryview)) for v in series):
-        raise ValueError("column %r holds bytes; only text (str) can be written as a string" % series.name)
-    encoded = [b"" if v is None or (not isinstance(v, str) and pd.isna(v)) else raw(str(v)) for v in series]
+    kinds = _kinds(series)
+    if any(issubclass(k, (bytes, bytearray, memoryview)) for k in kinds):
+        raise TypeError("column %r holds bytes; only text (str) can be written as a string" % series.name)
+    if not all(issubclass(k, str) for k in kinds):
+        raise TypeError("column %r holds values of types %s; a column must hold text, numbers or dates alone"
+                        % (series.name, ", ".join(sorted(k.__name__ for k in kinds))))
+    encoded = [b"" if _null(v) else raw(v) for v in series]
     width = max([len(b) for b in encoded] + [1])
     if width > _MAX_STRING:
         raise ValueError("column %r holds a value of %d bytes; at most %d fit" % (series.name, width, _MAX_STRING))
