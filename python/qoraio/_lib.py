@@ -2,9 +2,12 @@
 are found, the prototypes of the calls the package uses, the text encoding
 of the interface, and the exception that carries a status code."""
 
+import contextlib
 import ctypes
 import locale
 import os
+import shutil
+import tempfile
 from pathlib import Path
 
 # Every status a call may return, with its name and a plain sentence.
@@ -253,3 +256,17 @@ def raw(value):
 
 def file_name(path):
     return os.fsencode(os.fspath(path))
+
+
+@contextlib.contextmanager
+def spooled(source):
+    """The file name of a path; a readable binary file-like object is copied
+    into a temporary file first, as the library opens files by name."""
+    if not hasattr(source, "read"):
+        yield file_name(source)
+        return
+    with tempfile.TemporaryDirectory(prefix="qoraio-") as folder:
+        name = os.path.join(folder, "data")
+        with open(name, "wb") as copy:
+            shutil.copyfileobj(source, copy)
+        yield file_name(name)

@@ -10,20 +10,22 @@ import pandas as pd
 from . import _dates
 from ._dictionary import (Handle, file_items, format_of, missing_of, names_and_widths, runs, units,
                           value_labels_of, variable)
-from ._lib import DateRangeWarning, QoraError, check, file_name, lib, loops, raw, text
+from ._lib import DateRangeWarning, QoraError, check, lib, loops, raw, spooled, text
 
 
 def read_meta(path):
-    """The dictionary of the file: a dict with the file's items and, under
-    "variables", one dict per variable in file order."""
-    with Handle(file_name(path), lib.qoraOpenRead, lib.qoraCloseRead) as h:
+    """The dictionary of the file (a path or a binary file-like object): a
+    dict with the file's items and, under "variables", one dict per
+    variable in file order."""
+    with spooled(path) as name, Handle(name, lib.qoraOpenRead, lib.qoraCloseRead) as h:
         meta = file_items(h)
         meta["variables"] = [variable(h, name, width) for name, width in names_and_widths(h)]
         return meta
 
 
 def read(path, columns=None, cases=None, labels=False, convert_missing=False):
-    """The cases of the file as a DataFrame.
+    """The cases of the file (a path, or a binary file-like object, which is
+    copied into a temporary file first) as a DataFrame.
 
     columns: names of the variables to read, in the order wanted (all when None).
     cases: (start, stop) numbered as a slice, from 0 and stop excluded; the
@@ -37,8 +39,7 @@ def read(path, columns=None, cases=None, labels=False, convert_missing=False):
     come as int64; dates as datetime64, or as datetime.date/datetime
     objects (with a DateRangeWarning) when one lies beyond its years.
     """
-    name = file_name(path)
-    with Handle(name, lib.qoraOpenRead, lib.qoraCloseRead) as h:
+    with spooled(path) as name, Handle(name, lib.qoraOpenRead, lib.qoraCloseRead) as h:
         all_vars = names_and_widths(h)
         offsets = np.cumsum([0] + [units(w) for _, w in all_vars])
         size = _case_size(h, int(offsets[-1]))

@@ -25,7 +25,8 @@ _CHUNK_BYTES = 1 << 20  # cases are assembled a cache-sized block at a time
 
 
 def write(df, path, meta=None, compress=True, write_index=True, strict=False):
-    """Writes the DataFrame as a system file.
+    """Writes the DataFrame as a system file, at a path or into a writable
+    binary file-like object (through a temporary file).
 
     Columns become variables in order: numbers and booleans numeric,
     datetime64 numeric with a date format, categoricals numeric codes 1, 2,
@@ -43,6 +44,12 @@ def write(df, path, meta=None, compress=True, write_index=True, strict=False):
         (the moments being written as UTC). Columns of timedeltas, bytes
         or mixed types raise TypeError.
     """
+    if hasattr(path, "write"):
+        with tempfile.TemporaryDirectory(prefix="qoraio-") as folder:
+            write(df, os.path.join(folder, "data"), meta, compress, write_index, strict)
+            with open(os.path.join(folder, "data"), "rb") as data:
+                shutil.copyfileobj(data, path)
+        return
     index = df.index
     if write_index and not (isinstance(index, pd.RangeIndex) and index.start == 0 and index.step == 1
                             and index.name is None):

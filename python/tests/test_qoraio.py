@@ -196,6 +196,15 @@ def test_integers_floats_indexes_and_far_dates_come_back_as_written(tmp_path):
     assert qoraio.read_meta(tmp_path / "n.qsf")["variables"][0]["name"] == "I"
 
 
+def test_file_like_objects_are_read_and_written():
+    frame, buffer = pd.DataFrame({"A": [1.5, 2.5], "S": ["x", "y"]}), io.BytesIO()
+    qoraio.write(frame, buffer, meta={"variables": [{"name": "A", "label": "a"}]})
+    pd.testing.assert_frame_equal(qoraio.read(io.BytesIO(buffer.getvalue())), frame)
+    assert qoraio.read_meta(io.BytesIO(buffer.getvalue()))["variables"][0]["label"] == "a"
+    with open(SAMPLE, "rb") as sample:
+        assert qoraio.read_meta(sample) == qoraio.read_meta(SAMPLE)
+
+
 def test_pip_installs_a_package_that_reads_from_any_folder(tmp_path):
     source, venv, elsewhere = tmp_path / "src", tmp_path / "venv", tmp_path / "elsewhere"
     # A copy, so that the build leaves the source tree as it was.
