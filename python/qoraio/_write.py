@@ -172,13 +172,19 @@ class _Column:
 
 def _number_format(series, values):
     """Integers without decimals; floats with the fewest decimals, from one
-    (so that they read back as floats) to 16, that show every value
-    exactly; as wide as the widest value."""
-    known = values[np.isfinite(values)]
+    (so that they read back as floats) to 16, that show exactly a thousand
+    values spread over the column (the format only shows the values, which
+    are stored whole); as wide as the widest value."""
     decimals = 0
     if not (pd.api.types.is_integer_dtype(series.dtype) or pd.api.types.is_bool_dtype(series.dtype)):
-        decimals = next((d for d in range(1, 16) if np.array_equal(np.round(known, d), known)), 16)
-    digits = len("%d" % np.abs(known).max()) + 1 if known.size else 1
+        sample = values[:: max(1, values.size // 1000)]
+        sample = sample[np.isfinite(sample)]
+        decimals = next((d for d in range(1, 16) if np.array_equal(np.round(sample, d), sample)), 16)
+    # NaN is skipped; an infinity shows as such at any width.
+    top = np.fmax.reduce(np.abs(values), initial=0.0)
+    if not np.isfinite(top):
+        top = np.abs(values[np.isfinite(values)]).max(initial=0.0)
+    digits = len("%d" % top) + 1
     width = digits + (decimals + 1 if decimals else 0)
     if width > 40:
         return (17, 40, 16)

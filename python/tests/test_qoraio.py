@@ -88,6 +88,24 @@ def test_case_ranges_read_as_slices(tmp_path):
         qoraio.read(tmp_path / "r.qsf", columns=["Nope"])
 
 
+@pytest.mark.parametrize("compress", [True, False])
+def test_chunks_and_chosen_columns_read_as_the_whole_file(tmp_path, monkeypatch, compress):
+    frame = pd.DataFrame({"N": np.arange(1000.0) / 4, "S": ["s%d" % (i % 7) for i in range(1000)], "L": np.arange(1000) % 3})
+    qoraio.write(frame, tmp_path / "c.qsf", meta={"variables": [{"name": "L", "value_labels": {0: "zero", 1: "one"}}]},
+                 compress=compress)
+    whole = qoraio.read(tmp_path / "c.qsf", labels=True)
+    chunks = []
+    for chunk in qoraio.read(tmp_path / "c.qsf", chunksize=300, labels=True):
+        chunks.append(chunk)
+        qoraio.read_meta(tmp_path / "c.qsf")  # the open file holds no lock between chunks
+    assert [len(c) for c in chunks] == [300, 300, 300, 100]
+    pd.testing.assert_frame_equal(pd.concat(chunks), whole)
+    monkeypatch.setattr(qoraio._read, "_BUFFER_BYTES", 100)  # a few cases per pass
+    for columns in (["S", "N"], ["L"], []):
+        part = qoraio.read(tmp_path / "c.qsf", columns=columns, cases=(5, 995))
+        pd.testing.assert_frame_equal(part, frame[columns][5:995].reset_index(drop=True))
+
+
 def test_the_readme_recipe_keeps_every_value_and_definition(tmp_path):
     with pytest.warns(qoraio.DateRangeWarning, match="Born: 1 dates"):  # 14 October 1582
         frame, meta = qoraio.read(SAMPLE), qoraio.read_meta(SAMPLE)
