@@ -7,7 +7,8 @@ the library's own share: the same cases moved by the package's C case loop
 between one block and the exported calls, with no DataFrame on either side.
 Then the peak memory (tracemalloc, which sees NumPy's buffers) of reading
 one of the 100 variables, and the time of a read with labels=True beside a
-plain read of 10 labelled variables.
+plain read of 10 labelled variables. Last, the sums of a 1 GB file's
+variables through read_dask on two local worker processes, beside read.
 
     python3 bench/python_bench.py          (after building into build/)
 """
@@ -94,6 +95,23 @@ def main():
         qoraio.write(codes, path, meta=labels)
         plain, labelled = best(lambda: qoraio.read(path)), best(lambda: qoraio.read(path, labels=True))
         print("labels=True %.2fx the time of a plain read (target at most 1.3x)" % (labelled / plain))
+        dask_figure(path)
+
+
+def dask_figure(path):
+    try:
+        import distributed
+    except ImportError:
+        print("read_dask: skipped, python3-distributed is not installed")
+        return
+    values = np.random.default_rng(3).random((CASES * 5, VARIABLES))
+    qoraio.write(pd.DataFrame(values, columns=["V%d" % (i + 1) for i in range(VARIABLES)]), path, compress=False)
+    del values
+    with distributed.LocalCluster(n_workers=2, threads_per_worker=1, dashboard_address=None) as cluster, \
+            distributed.Client(cluster):
+        one = best(lambda: qoraio.read(path).sum())
+        two = best(lambda: qoraio.read_dask(path).sum().compute())
+    print("read_dask 1 GB, 2 workers: %.2fx the speed of one read (target at least 1.5x)" % (one / two))
 
 
 if __name__ == "__main__":

@@ -7,8 +7,9 @@
 
 from ._lib import (DateRangeWarning, QoraError, QoraioWarning, RenamedVariableWarning, TimezoneWarning,
                    TruncatedLabelWarning)
+from ._dask import read_dask
 from ._read import read, read_meta
 from ._write import write
 
 __all__ = ["DateRangeWarning", "QoraError", "QoraioWarning", "RenamedVariableWarning", "TimezoneWarning",
-           "TruncatedLabelWarning", "read", "read_meta", "write"]
+           "TruncatedLabelWarning", "read", "read_dask", "read_meta", "write"]

@@ -106,6 +106,21 @@ def test_chunks_and_chosen_columns_read_as_the_whole_file(tmp_path, monkeypatch,
         pd.testing.assert_frame_equal(part, frame[columns][5:995].reset_index(drop=True))
 
 
+def test_read_dask_on_two_worker_processes_equals_read(tmp_path):
+    distributed = pytest.importorskip("distributed")
+    frame = pd.DataFrame({"N": np.arange(5000) * 0.5, "I": np.arange(5000), "S": ["s%d" % (i % 13) for i in range(5000)]})
+    qoraio.write(frame, tmp_path / "c.qsf")
+    qoraio.write(frame, tmp_path / "r.qsf", compress=False)
+    with distributed.LocalCluster(n_workers=2, threads_per_worker=1, dashboard_address=None) as cluster, \
+            distributed.Client(cluster):
+        for name in ("c.qsf", "r.qsf"):
+            lazy = qoraio.read_dask(tmp_path / name, npartitions=3)
+            assert lazy.npartitions == 3
+            pd.testing.assert_frame_equal(lazy.compute(), qoraio.read(tmp_path / name))
+            part = qoraio.read_dask(tmp_path / name, npartitions=4, columns=["S"]).partitions[2].compute()
+            pd.testing.assert_frame_equal(part, frame[["S"]][2500:3750])
+
+
 def test_the_readme_recipe_keeps_every_value_and_definition(tmp_path):
     with pytest.warns(qoraio.DateRangeWarning, match="Born: 1 dates"):  # 14 October 1582
         frame, meta = qoraio.read(SAMPLE), qoraio.read_meta(SAMPLE)
