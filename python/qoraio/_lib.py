@@ -218,6 +218,10 @@ def _load():
     loops.qoraio_write_cases.argtypes = [_c.c_void_p, _int, _c.c_void_p, _c.c_int64, _int,
                                          _c.c_void_p, _int]
     loops.qoraio_read_cases.restype = loops.qoraio_write_cases.restype = _int
+    loops.qoraio_gather_cases.argtypes = [_c.c_void_p, _c.c_int64, _int, _int, _c.c_void_p, _c.c_void_p, _c.c_void_p,
+                                          _c.c_void_p]
+    loops.qoraio_column_tops.argtypes = [_c.c_int64, _int, _c.c_void_p, _c.c_void_p, _c.c_void_p]
+    loops.qoraio_gather_cases.restype = loops.qoraio_column_tops.restype = None
     return lib, loops
 
 

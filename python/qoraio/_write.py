@@ -57,6 +57,7 @@ def write(df, path, meta=None, compress=True, write_index=True, strict=False):
     given = {v["name"]: v for v in (meta or {}).get("variables", [])}
     names = _variable_names([str(name) for name in df.columns], strict)
     columns = [_Column(new, df.iloc[:, i], given.get(old, {}), strict) for i, (old, new) in enumerate(names)]
+    _number_formats([c for c in columns if c.format is None], len(df))
     if (meta or {}).get("weight"):
         meta = {**meta, "weight": dict(names).get(meta["weight"], meta["weight"])}
     # The file is written in a folder of its own beside the target and put
@@ -109,7 +110,7 @@ class _Column:
             # NumPy columns come as they are; nullable ones give NaN for NA.
             plain = isinstance(series.dtype, np.dtype)
             self.values = series.to_numpy(np.float64) if plain else series.to_numpy(np.float64, na_value=np.nan)
-            self.width, self.format = 0, _number_format(series, self.values)
+            self.width, self.decimals, self.format = 0, _decimals(series, self.values), None
         else:
             self.values, self.width = _strings(series, given.get("width", 0))
             self.format = (1, self.width, 0)
@@ -170,25 +171,27 @@ class _Column:
         return given or self.format
 
 
-def _number_format(series, values):
-    """Integers without decimals; floats with the fewest decimals, from one
-    (so that they read back as floats) to 16, that show exactly a thousand
-    values spread over the column (the format only shows the values, which
-    are stored whole); as wide as the widest value."""
-    decimals = 0
-    if not (pd.api.types.is_integer_dtype(series.dtype) or pd.api.types.is_bool_dtype(series.dtype)):
-        sample = values[:: max(1, values.size // 1000)]
-        sample = sample[np.isfinite(sample)]
-        decimals = next((d for d in range(1, 16) if np.array_equal(np.round(sample, d), sample)), 16)
-    # NaN is skipped; an infinity shows as such at any width.
-    top = np.fmax.reduce(np.abs(values), initial=0.0)
-    if not np.isfinite(top):
-        top = np.abs(values[np.isfinite(values)]).max(initial=0.0)
-    digits = len("%d" % top) + 1
-    width = digits + (decimals + 1 if decimals else 0)
-    if width > 40:
-        return (17, 40, 16)
-    return (5, max(8, width), decimals)
+def _decimals(series, values):
+    """0 for integers; for floats the fewest decimals, from one (so that
+    they read back as floats) to 16, that show exactly a thousand values
+    spread over the column (the format only shows the values, which are
+    stored whole)."""
+    if pd.api.types.is_integer_dtype(series.dtype) or pd.api.types.is_bool_dtype(series.dtype):
+        return 0
+    sample = values[:: max(1, values.size // 1000)]
+    sample = sample[np.isfinite(sample)]
+    return next((d for d in range(1, 16) if np.array_equal(np.round(sample, d), sample)), 16)
+
+
+def _number_formats(columns, rows):
+    """Each numeric column's format, as wide as its widest finite value;
+    the values of all of them are read in one pass."""
+    addresses, strides = _pointers([c.values for c in columns])
+    tops = np.zeros(len(columns))
+    loops.qoraio_column_tops(rows, len(columns), addresses.ctypes.data, strides.ctypes.data, tops.ctypes.data)
+    for column, top in zip(columns, tops):
+        width = len("%d" % top) + 1 + (column.decimals + 1 if column.decimals else 0)
+        column.format = (17, 40, 16) if width > 40 else (5, max(8, width), column.decimals)
 
 
 def _null(value):
@@ -299,22 +302,27 @@ def _define_file(h, meta):
     _define_attributes(h, "qoraSetFileAttributes", meta.get("attributes"))
 
 
+def _pointers(arrays):
+    """Addresses and strides of 1-D arrays, for the case loops."""
+    return (np.array([a.ctypes.data for a in arrays], np.intp),
+            np.array([a.strides[0] for a in arrays], np.int64))
+
+
 def _write_cases(h, columns, rows):
     offsets = np.cumsum([0] + [units(c.width) for c in columns])
     case_units = int(offsets[-1])
     numeric = runs([offsets[i] for i, c in enumerate(columns) if c.width == 0])
+    addresses, strides = _pointers([c.values for c in columns])
+    sizes = np.array([c.values.itemsize for c in columns], np.intc)
+    places = np.array(offsets[:-1], np.intc)
     step = max(1, _CHUNK_BYTES // (case_units * 8))
     block = np.empty((min(step, rows), case_units), np.float64)
     write_case = ctypes.cast(lib.qoraWholeCaseOut, ctypes.c_void_p)
     for first in range(0, rows, step):
         part = block[: min(step, rows - first)]
-        for column, offset in zip(columns, offsets):
-            values = column.values[first: first + len(part)]
-            if column.width:
-                cells = values.view(np.uint8).reshape(len(part), -1)
-                part.view(np.uint8)[:, offset * 8: offset * 8 + cells.shape[1]] = cells
-            else:
-                part[:, offset] = values
+        starts = addresses + first * strides
+        loops.qoraio_gather_cases(part.ctypes.data, len(part), case_units, len(columns), starts.ctypes.data,
+                                  strides.ctypes.data, sizes.ctypes.data, places.ctypes.data)
         status = loops.qoraio_write_cases(write_case, h, part.ctypes.data, len(part), case_units,
                                           numeric.ctypes.data, len(numeric) // 2)
         check(status, "cannot write case %d" % first)
