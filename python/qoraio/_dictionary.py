@@ -12,7 +12,9 @@ _int, _dbl, _str = ctypes.c_int, ctypes.c_double, ctypes.c_char_p
 
 
 # The library's calls must not overlap, and it takes no lock of its own.
-serial = threading.Lock()
+# Reentrant, as an abandoned chunk iterator may close its file whenever the
+# collector finds it, even inside another file's block in the same thread.
+serial = threading.RLock()
 
 
 class Handle:
