@@ -120,7 +120,8 @@ class _Column:
     def _categories(self, series):
         """The values behind a categorical, when the given value labels name
         them (a category that is no label being its value's own text, as
-        `read` makes it); else codes 1, 2, ... labelled with the categories."""
+        `read` makes it); numbers themselves; else codes 1, 2, ... labelled
+        with the categories."""
         given = self.given.get("value_labels") or {}
         values = {label: value for value, label in given.items()}
         strings = bool(self.given.get("width"))
@@ -130,6 +131,9 @@ class _Column:
                 return series.cat.rename_categories(originals).astype(object if strings else np.float64)
         except (TypeError, ValueError):
             pass
+        kind = series.cat.categories.dtype
+        if pd.api.types.is_numeric_dtype(kind) and not pd.api.types.is_bool_dtype(kind):
+            return series.astype(np.float64 if series.isna().any() else kind)  # numbers stand for themselves
         self.given.pop("value_labels", None)
         self.labels = {float(i + 1): str(c) for i, c in enumerate(series.cat.categories)}
         codes = series.cat.codes.to_numpy().astype(np.float64)

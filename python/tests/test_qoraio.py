@@ -218,13 +218,14 @@ def test_integers_floats_indexes_and_far_dates_come_back_as_written(tmp_path):
         "I": np.array([1, -7, 2**31 - 1], np.int32), "F": [0.5, 1234567.125, -3.0],
         "D": [datetime.date(1582, 10, 14), None, datetime.date(9999, 12, 31)],
         "T": [datetime.datetime(1600, 1, 1, 12, 30, 15, 250000), None, datetime.datetime(2000, 1, 1)],
+        "K": pd.Categorical([30, 10, 30]),
     }, index=pd.Index([10, 20, 30], name="key"))
     qoraio.write(frame, tmp_path / "n.qsf")
     with pytest.warns(qoraio.DateRangeWarning):
         back = qoraio.read(tmp_path / "n.qsf")
-    pd.testing.assert_frame_equal(back, frame.reset_index().astype({"I": np.int64}))
+    pd.testing.assert_frame_equal(back, frame.reset_index().astype({"I": np.int64, "K": np.int64}))
     formats = [v["print_format"] for v in qoraio.read_meta(tmp_path / "n.qsf")["variables"]]
-    assert formats == [(5, 8, 0), (5, 11, 0), (5, 12, 3), (20, 11, 0), (22, 20, 0)]
+    assert formats == [(5, 8, 0), (5, 11, 0), (5, 12, 3), (20, 11, 0), (22, 20, 0), (5, 8, 0)]
     qoraio.write(frame, tmp_path / "n.qsf", write_index=False)
     assert qoraio.read_meta(tmp_path / "n.qsf")["variables"][0]["name"] == "I"
 
