@@ -5,7 +5,8 @@
 # the tools.
 JOBS ?= $(shell nproc)
 PACKAGES := cmake make g++ clang libclang-rt-14-dev libicu-dev libgtest-dev libgmock-dev libbenchmark-dev locales \
-  nlohmann-json3-dev pkgconf python3-pandas python3-numpy python3-pytest
+  nlohmann-json3-dev pkgconf python3-pandas python3-numpy python3-pytest python3-venv python3-pip python3-setuptools \
+  python3-dask python3-distributed
 # Debian's own interpreter, which sees the packages above.
 PYTHON := /usr/bin/python3
 PREFIX ?= /usr/local
@@ -54,7 +55,7 @@ run: tools
 test: build build-asan locales
 	cd build && ctest --output-on-failure -j $(JOBS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
-	cd python && QORAIO_LIBRARY_DIR=../build-asan ASAN_OPTIONS=detect_leaks=0 \
+	cd python && QORAIO_LIBRARY=../build-asan ASAN_OPTIONS=detect_leaks=0 \
 	  LD_PRELOAD="$$(g++ -print-file-name=libasan.so) $$(g++ -print-file-name=libstdc++.so)" \
 	  $(PYTHON) -m pytest -q -p no:cacheprovider tests
 	cd python && $(PYTHON) -m pytest -q -p no:cacheprovider tests
@@ -104,7 +105,7 @@ bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQORA_BENCH=ON -DQORA_TESTS=OFF >/dev/null
 	cmake --build build-bench -j $(JOBS) --target qora_bench qoraio_cases
 	./build-bench/bench/qora_bench
-	QORAIO_LIBRARY_DIR=build-bench $(PYTHON) bench/python_bench.py
+	QORAIO_LIBRARY=build-bench $(PYTHON) bench/python_bench.py
 
 clean:
 	rm -rf build build-asan build-fuzz build-bench build-tsan build-32 build-mutate
