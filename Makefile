@@ -11,7 +11,7 @@ PYTHON := /usr/bin/python3
 PREFIX ?= /usr/local
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: run test deps deps32 build build-asan locales bench fuzz tsan test32 clean install mutate
+.PHONY: run test test-r deps deps32 build build-asan locales bench fuzz tsan test32 clean install mutate
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
@@ -48,6 +48,15 @@ test: build build-asan locales
 	  LD_PRELOAD="$$(g++ -print-file-name=libasan.so) $$(g++ -print-file-name=libstdc++.so)" \
 	  $(PYTHON) -m pytest -q -p no:cacheprovider tests
 	cd python && $(PYTHON) -m pytest -q -p no:cacheprovider tests
+
+# The R package under r/, built and checked against the release build; a
+# warning of the check fails the target as an error does.
+R_PACKAGES := r-base-core r-base-dev r-cran-testthat
+test-r: build
+	@$(MAKE) --no-print-directory deps PACKAGES="$(R_PACKAGES)"
+	rm -rf build-r && mkdir build-r
+	cd build-r && R CMD build ../r && QORAIO_HOME=$(CURDIR) R CMD check --no-manual qoraio_*.tar.gz
+	! grep -q "^Status:.*WARNING" build-r/qoraio.Rcheck/00check.log
 
 # The library and the suite built for i386 on the same machine, which proves
 # the layouts the public header declares for a 32-bit process.
@@ -97,7 +106,7 @@ bench: deps
 	QORAIO_LIBRARY_DIR=build-bench $(PYTHON) bench/python_bench.py
 
 clean:
-	rm -rf build build-asan build-fuzz build-bench build-tsan build-32 build-mutate
+	rm -rf build build-asan build-fuzz build-bench build-tsan build-32 build-mutate build-r
 
 # How many small faults the tests catch: a fixed sample of mutants of the
 # library, each built in build-mutate and run against the release tests.
