@@ -104,6 +104,10 @@ bench: deps
 	cmake --build build-bench -j $(JOBS) --target qora_bench qoraio_cases
 	./build-bench/bench/qora_bench
 	QORAIO_LIBRARY_DIR=build-bench $(PYTHON) bench/python_bench.py
+	@$(MAKE) --no-print-directory deps PACKAGES="$(R_PACKAGES)"
+	mkdir -p build-bench/r-lib
+	QORAIO_HOME=$(CURDIR) QORAIO_LIBRARY_DIR=$(CURDIR)/build-bench R CMD INSTALL --clean -l build-bench/r-lib r >/dev/null
+	R_LIBS=build-bench/r-lib Rscript bench/r_bench.R
 
 clean:
 	rm -rf build build-asan build-fuzz build-bench build-tsan build-32 build-mutate build-r

@@ -50,7 +50,7 @@ read_qsf <- function(path, columns = NULL, cases = NULL, labels = FALSE, user_mi
   pick <- if (is.null(columns)) seq_along(vars[[1]]) else match(columns, vars[[1]])
   if (anyNA(pick)) stop("no such variables: ", paste(columns[is.na(pick)], collapse = ", "), call. = FALSE)
   range <- case_range(file, path, sum(units), cases)
-  values <- .Call(C_qr_read_cases, h, range[1], range[2], sum(units), offsets[pick], vars[[2]][pick])
+  values <- .Call(C_qr_read_cases, h, range[1], range[2], sum(units), offsets[pick], vars[[2]][pick], vars[[1]][pick])
   dictionaries <- lapply(pick, function(i) .Call(C_qr_variable, h, vars[[1]][i], vars[[2]][i]))
   columns <- Map(column_of, values, dictionaries, vars[[2]][pick], labels, user_missing)
   rows <- if (length(values)) length(values[[1]]) else range[2]
@@ -81,7 +81,7 @@ column_of <- function(x, d, width, labels, user_missing) {
   count <- attr(d[[4]], "count")
   na_range <- if (count < 0) d[[4]][1:2]
   na_values <- if (count < 0) d[[4]][-(1:2)] else d[[4]]
-  if (!user_missing) {
+  if (!user_missing && (length(na_values) || length(na_range))) {
     x[x %in% na_values | (if (length(na_range)) x >= na_range[1] & x <= na_range[2] else FALSE)] <- NA
   }
   value_labels <- stats::setNames(d[[5]][[1]], d[[5]][[2]])

@@ -2,13 +2,12 @@
  * time, and the case calls one block of cases per call from R, so that no
  * value crosses into R on its own. Text crosses in UTF-8. Errors close
  * nothing themselves: the R side closes its handles on exit. */
-#include <float.h>
-#include <stdlib.h>
-#include <string.h>
-
 #include <R.h>
 #include <R_ext/Rdynload.h>
 #include <Rinternals.h>
+#include <float.h>
+#include <stdlib.h>
+#include <string.h>
 
 #include "qoraio32.h"
 
@@ -36,19 +35,30 @@ static const struct {
     {18, "QORA_STATUS_BAD_MISSING_SPEC", "the missing values are not valid"},
     {20, "QORA_STATUS_BAD_PRINT_FORMAT", "the print format is not valid"},
     {21, "QORA_STATUS_BAD_WRITE_FORMAT", "the write format is not valid"},
+    {22, "QORA_STATUS_BAD_DATE", "the date is not valid"},
+    {23, "QORA_STATUS_BAD_TIME", "the time is not valid"},
     {25, "QORA_STATUS_WIDTH_MISMATCH", "the string variables differ in width"},
     {29, "QORA_STATUS_NO_SYSTEM_FILE", "the handle gives no system file"},
     {30, "QORA_STATUS_DICT_COMMITTED", "the dictionary is already committed"},
     {31, "QORA_STATUS_DICT_NOT_COMMITTED", "the dictionary is not committed yet"},
+    {41, "QORA_STATUS_NO_RELEASE_INFO", "the file carries no release information"},
+    {45, "QORA_STATUS_BAD_DATE_INFO", "the date variable information is not valid"},
     {47, "QORA_STATUS_STRING_TOO_LONG", "the string is longer than the variable"},
+    {48, "QORA_STATUS_CANNOT_FREE", "the memory cannot be freed"},
+    {49, "QORA_STATUS_BUFFER_TOO_SHORT", "the buffer is too short"},
     {50, "QORA_STATUS_NO_CURRENT_CASE", "no case is loaded"},
+    {52, "QORA_STATUS_CANNOT_APPEND", "cases cannot be added to this file"},
+    {57, "QORA_STATUS_BAD_EXTENSION", "that extension record may not be touched"},
     {58, "QORA_STATUS_BAD_VAR_HANDLE", "the variable handle is not valid"},
     {59, "QORA_STATUS_BAD_ENCODING", "the interface encoding is not valid"},
+    {60, "QORA_STATUS_FILES_OPEN", "files are open"},
     {70, "QORA_STATUS_BAD_MRSET_DEF", "the multiple response set is not valid"},
     {71, "QORA_STATUS_BAD_MRSET_NAME", "the multiple response set name is not valid"},
     {72, "QORA_STATUS_DUPLICATE_MRSET", "the multiple response set is already defined"},
+    {73, "QORA_STATUS_BAD_SUBTYPE", "the extension subtype is not valid"},
     {75, "QORA_STATUS_BAD_ATTR_NAME", "the attribute name is not valid"},
     {76, "QORA_STATUS_BAD_ATTR_DEF", "the attribute is not valid"},
+    {77, "QORA_STATUS_BAD_MRSET_INDEX", "there is no multiple response set of that index"},
 };
 
 /* Raises an R error for an error status; warnings and success return it. */
@@ -108,8 +118,8 @@ static SEXP qr_close(SEXP h, SEXP write) {
 static SEXP qr_variables(SEXP h) {
     int count = 0, *types = NULL;
     char** names = NULL;
-    check(qoraGetVarNames(handle_of(h), &count, &names, &types), "cannot list the variables:",
-          "dictionary");
+    check(qoraGetVarNames(handle_of(h), &count, &names, &types),
+          "cannot list the variables:", "dictionary");
     SEXP out = PROTECT(Rf_allocVector(VECSXP, 2));
     SEXP n = Rf_allocVector(STRSXP, count), w = Rf_allocVector(INTSXP, count);
     SET_VECTOR_ELT(out, 0, n);
@@ -179,8 +189,10 @@ static SEXP value_labels_of(int h, const char* name, int width) {
         }
     }
     if (count > 0) {
-        if (width == 0) qoraFreeVarNValueLabels(numbers, labels, count);
-        else qoraFreeVarCValueLabels(texts, labels, count);
+        if (width == 0)
+            qoraFreeVarNValueLabels(numbers, labels, count);
+        else
+            qoraFreeVarCValueLabels(texts, labels, count);
     }
     UNPROTECT(1);
     return out;
@@ -264,17 +276,22 @@ static SEXP qr_file(SEXP hs) {
 }
 
 /* Reads up to `rows` cases from case `first` (0-based) into one R vector per
- * chosen variable, each at its unit offset in the case, of its width. */
-static SEXP qr_read_cases(SEXP hs, SEXP first, SEXP rows, SEXP units, SEXP offsets, SEXP widths) {
+ * chosen variable (named for errors), each at its unit offset in the case,
+ * of its width. */
+static SEXP qr_read_cases(SEXP hs, SEXP first, SEXP rows, SEXP units, SEXP offsets, SEXP widths,
+                          SEXP names) {
+    double first0 = Rf_asReal(first);
     int h = handle_of(hs), k = Rf_length(offsets), size = Rf_asInteger(units);
     R_xlen_t n = (R_xlen_t)Rf_asReal(rows), done = 0;
     const int *at = INTEGER(offsets), *width = INTEGER(widths);
     double* record = (double*)R_alloc(size > 0 ? size : 1, sizeof(double));
     SEXP out = PROTECT(Rf_allocVector(VECSXP, k));
+    double** numbers = (double**)R_alloc(k > 0 ? k : 1, sizeof(double*));
     for (int j = 0; j < k; ++j) {
         SET_VECTOR_ELT(out, j, Rf_allocVector(width[j] ? STRSXP : REALSXP, n));
+        numbers[j] = width[j] ? NULL : REAL(VECTOR_ELT(out, j));
     }
-    if (n > 0 && Rf_asInteger(first) > 0) {
+    if (n > 0 && first0 > 0) {
         check(qoraSeekNextCase(h, Rf_asInteger(first)), "cannot seek to the first case:", "cases");
     }
     for (; done < n; ++done) {
@@ -282,12 +299,17 @@ static SEXP qr_read_cases(SEXP hs, SEXP first, SEXP rows, SEXP units, SEXP offse
         if (status == QORA_WARN_END_OF_FILE) break;
         check(status, "cannot read a case:", "cases");
         for (int j = 0; j < k; ++j) {
-            SEXP column = VECTOR_ELT(out, j);
             if (width[j]) {
-                SET_STRING_ELT(column, done, trimmed((const char*)(record + at[j]), width[j]));
+                const char* cell = (const char*)(record + at[j]);
+                if (memchr(cell, 0, width[j])) {
+                    Rf_error("%s: case %.0f holds a NUL byte, which an R string cannot hold",
+                             Rf_translateCharUTF8(STRING_ELT(names, j)),
+                             (double)(first0 + done + 1));
+                }
+                SET_STRING_ELT(VECTOR_ELT(out, j), done, trimmed(cell, width[j]));
             } else {
                 double value = record[at[j]];
-                REAL(column)[done] = value == -DBL_MAX ? NA_REAL : value;
+                numbers[j][done] = value == -DBL_MAX ? NA_REAL : value;
             }
         }
     }
@@ -305,19 +327,20 @@ static SEXP qr_write_cases(SEXP hs, SEXP columns, SEXP units, SEXP offsets, SEXP
     const int *at = INTEGER(offsets), *width = INTEGER(widths);
     R_xlen_t n = k ? Rf_xlength(VECTOR_ELT(columns, 0)) : 0;
     double* record = (double*)R_alloc(size > 0 ? size : 1, sizeof(double));
+    const double** numbers = (const double**)R_alloc(k > 0 ? k : 1, sizeof(double*));
+    for (int j = 0; j < k; ++j) numbers[j] = width[j] ? NULL : REAL(VECTOR_ELT(columns, j));
     check(qoraCommitHeader(h), "cannot write the dictionary:", "dictionary");
     for (R_xlen_t i = 0; i < n; ++i) {
         for (int j = 0; j < k; ++j) {
-            SEXP column = VECTOR_ELT(columns, j);
             if (width[j]) {
                 char* cell = (char*)(record + at[j]);
-                const char* text = text_at(column, i);
+                const char* text = text_at(VECTOR_ELT(columns, j), i);
                 size_t len = text ? strlen(text) : 0;
                 memset(cell, ' ', ((width[j] + 7) / 8) * 8);
                 if (len > (size_t)width[j]) check(QORA_STATUS_STRING_TOO_LONG, "", "cases");
                 if (len) memcpy(cell, text, len);
             } else {
-                double value = REAL(column)[i];
+                double value = numbers[j][i];
                 record[at[j]] = ISNAN(value) ? -DBL_MAX : value;
             }
         }
@@ -395,8 +418,8 @@ static SEXP qr_define_file(SEXP hs, SEXP spec) {
     int h = handle_of(hs);
     const char *label = optional_text(spec, 1), *weight = optional_text(spec, 2);
     const char *mrsets = optional_text(spec, 4), *varsets = optional_text(spec, 5);
-    check(qoraSetCompression(h, Rf_asLogical(VECTOR_ELT(spec, 0))), "cannot set compression:",
-          "file");
+    check(qoraSetCompression(h, Rf_asLogical(VECTOR_ELT(spec, 0))),
+          "cannot set compression:", "file");
     if (label) check(qoraSetIdString(h, label), "cannot set the file label:", "file");
     if (weight) check(qoraSetCaseWeightVar(h, weight), "cannot set the weight:", weight);
     set_attributes(h, NULL, VECTOR_ELT(spec, 3));
@@ -415,7 +438,7 @@ static const R_CallMethodDef kCalls[] = {
     {"qr_variables", (DL_FUNC)&qr_variables, 1},
     {"qr_variable", (DL_FUNC)&qr_variable, 3},
     {"qr_file", (DL_FUNC)&qr_file, 1},
-    {"qr_read_cases", (DL_FUNC)&qr_read_cases, 6},
+    {"qr_read_cases", (DL_FUNC)&qr_read_cases, 7},
     {"qr_write_cases", (DL_FUNC)&qr_write_cases, 5},
     {"qr_define", (DL_FUNC)&qr_define, 2},
     {"qr_define_file", (DL_FUNC)&qr_define_file, 2},

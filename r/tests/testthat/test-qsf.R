@@ -81,3 +81,20 @@ test_that("damaged files and refused columns raise errors and leave the target a
   expect_identical(list.files(dirname(p), "^\\.qoraio-"), character())
   expect_warning(write_qsf(data.frame(`a b` = 1, check.names = FALSE), p), "'a b' repaired to 'a_b'")
 })
+
+test_that("a file R writes, copied by the Python package, reads back the same", {
+  home <- Sys.getenv("QORAIO_HOME")
+  python <- "/usr/bin/python3"
+  skip_if(!nzchar(home) || system2(python, c("-c", shQuote("import pandas")), stderr = FALSE) != 0,
+          "no built source tree with Python's pandas")
+  df <- every_kind()
+  df$d[2] <- NA # dates before 1678 are beyond pandas
+  df$t[3] <- NA
+  p <- tempfile(fileext = ".qsf")
+  q <- tempfile(fileext = ".qsf")
+  write_qsf(df, p)
+  copy <- sprintf("import sys; sys.path.insert(0, %s); import qoraio; qoraio.write(qoraio.read(%s, user_missing=True), %s, meta=qoraio.read_meta(%s))",
+                  shQuote(file.path(home, "python")), shQuote(p), shQuote(q), shQuote(p))
+  expect_identical(system2(python, c("-c", shQuote(copy))), 0L)
+  expect_identical(read_qsf(q, user_missing = TRUE), read_qsf(p, user_missing = TRUE))
+})
