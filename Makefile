@@ -32,8 +32,17 @@ build-asan: deps
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQORA_SANITIZE=ON >/dev/null
 	cmake --build build-asan -j $(JOBS)
 
+# Where R is installed, the R package goes into the prefix's site library
+# (R searches /usr/local's), linked through the installed pkg-config file; a
+# staged install (DESTDIR) leaves it out, as the package records the
+# library's final folder.
 install: build
 	DESTDIR=$(DESTDIR) cmake --install build --prefix $(PREFIX)
+	@if command -v R >/dev/null 2>&1 && [ -z "$(DESTDIR)" ]; then \
+	  mkdir -p $(PREFIX)/lib/R/site-library && \
+	  PKG_CONFIG_PATH=$$(dirname $$(find $(PREFIX) -maxdepth 4 -path '*/pkgconfig/qoraio32.pc' | head -1)) \
+	    R CMD INSTALL --clean -l $(PREFIX)/lib/R/site-library r; \
+	fi
 
 run: build
 	./build/tools/qoradump examples/sample.qsf
