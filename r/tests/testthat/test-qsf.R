@@ -80,6 +80,11 @@ test_that("damaged files and refused columns raise errors and leave the target a
   expect_identical(readBin(p, "raw", file.size(p)), bytes)
   expect_identical(list.files(dirname(p), "^\\.qoraio-"), character())
   expect_warning(write_qsf(data.frame(`a b` = 1, check.names = FALSE), p), "'a b' repaired to 'a_b'")
+  long <- data.frame(x = 1)
+  attr(long$x, "label") <- strrep("\u00e9", 200)
+  expect_warning(write_qsf(long, p), "label was cut")
+  label <- attr(read_qsf(p)$x, "label")
+  expect_true(nchar(label, "bytes") == 256 && validUTF8(label))
 })
 
 test_that("a file R writes, copied by the Python package, reads back the same", {
