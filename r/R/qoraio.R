@@ -1,6 +1,7 @@
 # System files to and from data frames. The dictionary travels in attributes
 # of the columns (label, format, write_format, labels, na_values, na_range,
-# measure, width, align, custom_attributes) and of the data frame (label,
+# measure, width, align, custom_attributes, and missing_cells: the rows and
+# values of user-missing values read as NA) and of the data frame (label,
 # weight, file_attributes, mr_sets, var_sets).
 
 # Names of the format type codes from 1; an empty name is a code no format uses.
@@ -81,8 +82,12 @@ column_of <- function(x, d, width, labels, user_missing) {
   count <- attr(d[[4]], "count")
   na_range <- if (count < 0) d[[4]][1:2]
   na_values <- if (count < 0) d[[4]][-(1:2)] else d[[4]]
+  missing_cells <- NULL
   if (!user_missing && (length(na_values) || length(na_range))) {
-    x[x %in% na_values | (if (length(na_range)) x >= na_range[1] & x <= na_range[2] else FALSE)] <- NA
+    rows <- which(x %in% na_values | (if (length(na_range)) x >= na_range[1] & x <= na_range[2] else FALSE))
+    # Kept, so that writing the column back loses none of them.
+    if (length(rows)) missing_cells <- list(rows = rows, values = x[rows])
+    x[rows] <- NA
   }
   value_labels <- stats::setNames(d[[5]][[1]], d[[5]][[2]])
   if (width == 0 && code %in% c(date_codes, datetime_code)) {
@@ -100,7 +105,7 @@ column_of <- function(x, d, width, labels, user_missing) {
                labels = if (length(value_labels)) value_labels,
                na_values = if (length(na_values)) na_values, na_range = na_range,
                measure = measures[d[[6]] + 1], width = d[[8]], align = alignments[d[[7]] + 1],
-               custom_attributes = if (length(d[[9]])) d[[9]])
+               custom_attributes = if (length(d[[9]])) d[[9]], missing_cells = missing_cells)
   for (name in names(keep)) attr(x, name) <- keep[[name]]
   x
 }
@@ -192,6 +197,12 @@ column_spec <- function(x, name) {
   } else {
     x <- as.double(as.vector(x))
     width <- 0L
+  }
+  cells <- a[["missing_cells"]]
+  if (length(cells$rows) && is.character(cells$values) == is.character(x)) {
+    back <- cells$rows[cells$rows <= length(x)]
+    back <- back[is.na(x[back])]
+    x[back] <- cells$values[match(back, cells$rows)]
   }
   formats <- lapply(list(a[["format"]], if (is.null(a[["write_format"]])) a[["format"]] else a[["write_format"]]), function(f) {
     f <- if (is.null(f)) default else parse_format(f, name)

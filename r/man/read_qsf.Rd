@@ -28,7 +28,10 @@ the value labels as a vector of values named by their labels;
 \code{measure} (\code{"unknown"}, \code{"nominal"}, \code{"ordinal"},
 \code{"scale"}); \code{width}, the display column width; \code{align}
 (\code{"left"}, \code{"right"}, \code{"center"}); \code{custom_attributes},
-a named character vector.
+a named character vector; \code{missing_cells}, when user-missing values
+were read as \code{NA}, a list of their \code{rows} and original
+\code{values}, which \code{\link{write_qsf}} puts back in rows still
+\code{NA}, so that \code{write_qsf(read_qsf(p), q)} keeps them.
 
 The data frame carries the file's \code{label}, its \code{weight} variable,
 \code{file_attributes} (a named character vector), and the multiple response

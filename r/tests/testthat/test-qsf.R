@@ -34,7 +34,7 @@ test_that("every kind of column and attribute survives a round trip, raw and com
     expect_identical(as.vector(read_qsf(p)$n), c(1.5, NA, NA, NA))
     expect_identical(as.vector(read_qsf(p)$s), c(NA, "\u00e9\u20ac", "", "  kept"))
     expect_identical(as.character(read_qsf(p, labels = TRUE)$f), c("low", "high", NA, "low"))
-    write_qsf(a, q, compress = compress)
+    write_qsf(read_qsf(p), q, compress = compress)
     expect_identical(read_qsf(q, user_missing = TRUE), a)
   }
 })
