@@ -12,7 +12,7 @@ PYTHON := /usr/bin/python3
 PREFIX ?= /usr/local
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: run tools test deps deps32 build build-asan locales bench fuzz tsan test32 clean install mutate
+.PHONY: run tools test test-r deps deps32 build build-asan locales bench fuzz tsan test32 clean install mutate
 
 # Asked for by the native architecture (or as architecture-independent), as
 # an i386 copy of the same package makes the bare name ambiguous.
@@ -42,9 +42,18 @@ tools: deps
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build build -j $(JOBS) --target qoradump qoraconv
 
-# The binaries stripped; the build tree keeps their debug information.
+# Where R is installed, the R package goes into the prefix's site library
+# (R searches /usr/local's), linked through the installed pkg-config file; a
+# staged install (DESTDIR) leaves it out, as the package records the
+# library's final folder. The binaries are stripped; the build tree keeps
+# their debug information.
 install: tools
 	DESTDIR=$(DESTDIR) cmake --install build --prefix $(PREFIX) --strip
+	@if command -v R >/dev/null 2>&1 && [ -z "$(DESTDIR)" ]; then \
+	  mkdir -p $(PREFIX)/lib/R/site-library && \
+	  PKG_CONFIG_PATH=$$(dirname $$(find $(PREFIX) -maxdepth 4 -path '*/pkgconfig/qoraio32.pc' | head -1)) \
+	    R CMD INSTALL --clean -l $(PREFIX)/lib/R/site-library r; \
+	fi
 
 run: tools
 	./build/tools/qoradump examples/sample.qsf
@@ -59,6 +68,15 @@ test: build build-asan locales
 	  LD_PRELOAD="$$(g++ -print-file-name=libasan.so) $$(g++ -print-file-name=libstdc++.so)" \
 	  $(PYTHON) -m pytest -q -p no:cacheprovider tests
 	cd python && $(PYTHON) -m pytest -q -p no:cacheprovider tests
+
+# The R package under r/, built and checked against the release build; a
+# warning of the check fails the target as an error does.
+R_PACKAGES := r-base-core r-base-dev r-cran-testthat
+test-r: build
+	@$(MAKE) --no-print-directory deps PACKAGES="$(R_PACKAGES)"
+	rm -rf build-r && mkdir build-r
+	cd build-r && R CMD build ../r && QORAIO_HOME=$(CURDIR) R CMD check --no-manual qoraio_*.tar.gz
+	! grep -q "^Status:.*WARNING" build-r/qoraio.Rcheck/00check.log
 
 # The library and the suite built for i386 on the same machine, which proves
 # the layouts the public header declares for a 32-bit process.
@@ -106,9 +124,13 @@ bench: deps
 	cmake --build build-bench -j $(JOBS) --target qora_bench qoraio_cases
 	./build-bench/bench/qora_bench
 	QORAIO_LIBRARY=build-bench $(PYTHON) bench/python_bench.py
+	@$(MAKE) --no-print-directory deps PACKAGES="$(R_PACKAGES)"
+	mkdir -p build-bench/r-lib
+	QORAIO_HOME=$(CURDIR) QORAIO_LIBRARY_DIR=$(CURDIR)/build-bench R CMD INSTALL --clean -l build-bench/r-lib r >/dev/null
+	R_LIBS=build-bench/r-lib Rscript bench/r_bench.R
 
 clean:
-	rm -rf build build-asan build-fuzz build-bench build-tsan build-32 build-mutate
+	rm -rf build build-asan build-fuzz build-bench build-tsan build-32 build-mutate build-r
 
 # How many small faults the tests catch: a fixed sample of mutants of the
 # library, each built in build-mutate and run against the release tests.
