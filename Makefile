@@ -30,7 +30,7 @@ locales: deps
 	@$(SUDO) sh tools/make-test-locales.sh
 
 build: deps
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPython3_EXECUTABLE=$(PYTHON) >/dev/null
 	cmake --build build -j $(JOBS)
 
 build-asan: deps
@@ -39,7 +39,7 @@ build-asan: deps
 
 # The library and the tools only: what is installed, and what a first run needs.
 tools: deps
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPython3_EXECUTABLE=$(PYTHON) >/dev/null
 	cmake --build build -j $(JOBS) --target qoradump qoraconv
 
 # Where R is installed, the R package goes into the prefix's site library
@@ -48,6 +48,7 @@ tools: deps
 # library's final folder. The binaries are stripped; the build tree keeps
 # their debug information.
 install: tools
+	cmake --build build -j $(JOBS) --target qoraio_cases
 	DESTDIR=$(DESTDIR) cmake --install build --prefix $(PREFIX) --strip
 	@if command -v R >/dev/null 2>&1 && [ -z "$(DESTDIR)" ]; then \
 	  mkdir -p $(PREFIX)/lib/R/site-library && \
