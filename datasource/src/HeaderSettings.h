@@ -38,6 +38,8 @@ struct HeaderSettings {
     int32_t fWeightIndex = 0;
     // Short name to long name pairs of the long variable names record.
     std::vector<std::pair<std::string, std::string>> fNameList;
+    // Reading: how many of those pairs the dictionary has been renamed by.
+    size_t fNamesApplied = 0;
     // Flag s: a type 7 record of subtype s was read; flag 0: documents were.
     std::bitset<eMaxSeenSubtype> fRecordsSeen;
     // Writing: the (dictionary index, width) of each very long string, in

@@ -55,6 +55,7 @@ class SFExtensionVariableAttributes : public SystemFileExtensionHandler {
                 const SystemFileExtensionRecord& rec) override {
         CheckTextFrame(rec);
         const std::string text = rec.Text();
+        const VariableFinder finder(src);
         size_t pos = 0;
         while (pos < text.size()) {
             const size_t colon = text.find(':', pos);
@@ -63,7 +64,7 @@ class SFExtensionVariableAttributes : public SystemFileExtensionHandler {
             Attributes attributes;
             size_t consumed = 0;
             if (!attributes.FromText(text.data() + start, text.size() - start, &consumed)) return;
-            const int index = src.FindVariable(text.data() + pos, colon - pos);
+            const int index = finder.Find(text.data() + pos, colon - pos);
             if (index >= 0) src.GetVariable(index).SetAttributes(attributes);
             pos = start + consumed;
             if (pos < text.size() && text[pos] == '/') ++pos;

@@ -108,6 +108,7 @@ StringWidths ParseEntries(const QORA_DataSource& source, const HeaderSettings& s
     const std::map<std::string, std::string> longNames(settings.fNameList.begin(),
                                                        settings.fNameList.end());
     std::vector<bool> taken(size_t(source.ColumnCount()), false);
+    const VariableFinder finder(source);
     StringWidths strings;
     const char* p = text.data();
     const char* const e = p + text.size();
@@ -117,7 +118,7 @@ StringWidths ParseEntries(const QORA_DataSource& source, const HeaderSettings& s
         QORA_FILE_CHECK_TEXT(kErrBadFormat, equal != nameEnd, "equal != content+16");
         const auto rename = longNames.find(std::string(p, equal));
         QORA_FILE_CHECK_TEXT(kErrBadFormat, rename != longNames.end(), "name == rename->first");
-        const int varIndex = source.FindVariable(rename->second.data(), rename->second.size());
+        const int varIndex = finder.Find(rename->second.data(), rename->second.size());
         QORA_FILE_CHECK(kErrBadFormat, varIndex >= 0);
 
         const char* const digits = equal + 1;
@@ -165,13 +166,14 @@ std::unique_ptr<SystemFileDechunker> MakePlan(const QORA_DataSource& source,
 
 // One variable of width W in place of each run of segments.
 void Merge(QORA_DataSource& source, const StringWidths& strings) {
-    for (auto it = strings.rbegin(); it != strings.rend(); ++it) {
-        const auto [index, width] = *it;
+    std::vector<QORA_DataSource::Replacement> runs;
+    runs.reserve(strings.size());
+    for (const auto& [index, width] : strings) {
         QORA_Variable whole = source.GetVariable(index);
         Retype(whole, width);
-        source.DeleteVariables(index, index + Plan::SegmentCount(width) - 1);
-        source.InsertVariable(index, whole);
+        runs.push_back({index, Plan::SegmentCount(width), {std::move(whole)}});
     }
+    source.ReplaceRuns(runs);
 }
 
 class SFExtensionExtStrings : public SystemFileExtensionHandler {

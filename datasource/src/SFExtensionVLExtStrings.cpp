@@ -63,7 +63,7 @@ class EntryReader {
 
 // One variable's entry; the labels go to the variable when it exists under
 // that name with that width, and are dropped otherwise.
-void ImportEntry(QORA_DataSource& source, EntryReader& in) {
+void ImportEntry(QORA_DataSource& source, const VariableFinder& finder, EntryReader& in) {
     QORA_FILE_CHECK_TEXT(kErrBadFormat, in.Left() > 13, "r+13 < endr");
     const int32_t nameLength = in.Int();
     QORA_FILE_CHECK(kErrBadFormat, nameLength >= 0);
@@ -72,7 +72,7 @@ void ImportEntry(QORA_DataSource& source, EntryReader& in) {
     const std::string name = in.Bytes(nameLength);
     const int32_t varType = in.Int();
     const int32_t nLabels = in.Int();
-    const int index = source.FindVariable(name.data(), name.size());
+    const int index = finder.Find(name.data(), name.size());
     const bool matched = index >= 0 && source.GetVariable(index).IsString() &&
                          source.GetVariable(index).GetType() == varType;
     QORA_VLMap map = matched ? QORA_VLMap(varType) : QORA_VLMap();
@@ -124,7 +124,8 @@ class SFExtensionVLExtStrings : public SystemFileExtensionHandler {
                 const SystemFileExtensionRecord& record) override {
         const std::string bytes = record.Text();
         EntryReader in(bytes, settings.fSwapped);
-        while (!in.AtEnd()) ImportEntry(source, in);
+        const VariableFinder finder(source);
+        while (!in.AtEnd()) ImportEntry(source, finder, in);
     }
 };
 

@@ -112,6 +112,22 @@ int QORA_DataSource::FindVariable(const char* name, size_t length) const {
     return -1;
 }
 
+VariableFinder::VariableFinder(const QORA_DataSource& source)
+    : fTable(size_t(source.ColumnCount())) {
+    size_t bytes = 0;
+    for (int i = 0; i < source.ColumnCount(); ++i) bytes += source.GetVariable(i).GetKey().size();
+    fKeys.reserve(bytes);
+    for (int i = 0; i < source.ColumnCount(); ++i) {
+        const std::string& key = source.GetVariable(i).GetKey();
+        fKeys += key;
+        fTable.Insert(std::string_view(fKeys).substr(fKeys.size() - key.size()), i);
+    }
+}
+
+int VariableFinder::Find(const char* name, size_t length) const {
+    return fTable.Find(MakeLookupKey(name, length));
+}
+
 int QORA_DataSource::IndexOfID(int32_t id) const {
     for (int i = 0; i < ColumnCount(); ++i)
         if (fData.fDictionary[i].GetID() == id) return i;
@@ -154,6 +170,29 @@ void QORA_DataSource::DeleteVariables(int start, int finish) {
     fData.fDictionary.erase(fData.fDictionary.begin() + start,
                             fData.fDictionary.begin() + finish + 1);
     fData.fLayout.Erase(start, finish);
+    CheckSplitAfterDelete();
+}
+
+void QORA_DataSource::ReplaceRuns(const std::vector<Replacement>& replacements) {
+    std::vector<QORA_Variable> dictionary;
+    dictionary.reserve(fData.fDictionary.size());
+    CaseLayout layout;
+    auto append = [&](const QORA_Variable& var) {
+        QORA_ASSERT(var.IsValid());
+        dictionary.push_back(var);
+        layout.Reserve();
+        layout.Insert(layout.Count(), var.ValueUnits());
+    };
+    int next = 0;  // the first variable not yet taken over
+    for (const Replacement& run : replacements) {
+        QORA_ASSERT(next <= run.index && 0 <= run.count && run.count <= ColumnCount() - run.index);
+        for (; next < run.index; ++next) append(fData.fDictionary[next]);
+        for (const QORA_Variable& var : run.vars) append(var);
+        next += run.count;
+    }
+    for (; next < ColumnCount(); ++next) append(fData.fDictionary[next]);
+    fData.fDictionary = std::move(dictionary);
+    fData.fLayout = std::move(layout);
     CheckSplitAfterDelete();
 }
 
