@@ -46,7 +46,7 @@ bool InList(const std::vector<std::string>& list, const std::string& name) {
 
 Attributes::Attributes(const Attributes& other) : fChanges(other.fChanges) {
     if (other.Size() > 0) {
-        fpEntries = std::make_unique<std::vector<Entry>>(*other.fpEntries);
+        fpEntries = std::make_unique<Table>(*other.fpEntries);
         ++fChanges;
     }
 }
@@ -64,13 +64,14 @@ const Attributes::Values& Attributes::ValuesAt(int k) const {
 }
 
 const Attributes::Index& Attributes::NameIndex() const {
-    if (!fpIndex) {
-        auto index = std::make_unique<Index>();
-        index->reserve(fpEntries->size());
-        for (int k = 0; k < Size(); ++k) index->emplace(NameHash((*fpEntries)[k].name), k);
-        fpIndex = std::move(index);
+    std::unique_ptr<Index>& index = fpEntries->index;
+    if (!index) {
+        auto made = std::make_unique<Index>();
+        made->reserve(fpEntries->size());
+        for (int k = 0; k < Size(); ++k) made->emplace(NameHash((*fpEntries)[k].name), k);
+        index = std::move(made);
     }
-    return *fpIndex;
+    return *index;
 }
 
 int Attributes::IndexOf(const std::string& name) const {
@@ -94,14 +95,14 @@ const Attributes::Values& Attributes::ValuesOf(const std::string& name) const {
 
 void Attributes::Set(const std::string& name, Values values) {
     int k = IndexOf(name);
-    if (!fpEntries) fpEntries = std::make_unique<std::vector<Entry>>();
+    if (!fpEntries) fpEntries = std::make_unique<Table>();
     ++fChanges;
     if (k < 0) {
-        if (fpIndex) fpIndex->emplace(NameHash(name), Size());
+        if (fpEntries->index) fpEntries->index->emplace(NameHash(name), Size());
         try {
             fpEntries->push_back(Entry{name, std::move(values)});
         } catch (...) {
-            fpIndex.reset();
+            fpEntries->index.reset();
             throw;
         }
     } else {
@@ -128,7 +129,7 @@ void Attributes::RemoveAt(int k) {
     QORA_ASSERT(0 <= k);
     QORA_ASSERT(k < Size());
     ++fChanges;
-    fpIndex.reset();
+    fpEntries->index.reset();
     fpEntries->erase(fpEntries->begin() + k);
     if (fpEntries->empty()) fpEntries.reset();
 }
@@ -156,11 +157,10 @@ bool Attributes::Merge(const Attributes& other, bool replace) {
 void Attributes::Assign(const Attributes& other) {
     ++fChanges;
     if (this == &other) return;
-    fpIndex.reset();
     if (other.Size() == 0) {
         fpEntries.reset();
     } else {
-        fpEntries = std::make_unique<std::vector<Entry>>(*other.fpEntries);
+        fpEntries = std::make_unique<Table>(*other.fpEntries);
     }
 }
 
@@ -246,7 +246,6 @@ bool Attributes::FromText(const char* text, size_t length, size_t* errorPos) {
     if (ok) {
         ++fChanges;
         fpEntries = std::move(result.fpEntries);
-        fpIndex = std::move(result.fpIndex);
     }
     return ok;
 }

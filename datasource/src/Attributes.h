@@ -77,9 +77,15 @@ class Attributes {
     // Entry positions by the hash of their names, made once a set grows past
     // a few entries and kept while entries are only added.
     using Index = std::unordered_multimap<size_t, int>;
+    // The entries, with their index beside them, so that a set without
+    // entries costs one pointer.
+    struct Table : std::vector<Entry> {
+        Table() = default;
+        Table(const Table& other) : std::vector<Entry>(other) {}
+        mutable std::unique_ptr<Index> index;  // none until needed
+    };
     const Index& NameIndex() const;
 
-    std::unique_ptr<std::vector<Entry>> fpEntries;  // none while empty
-    mutable std::unique_ptr<Index> fpIndex;        // none until needed
+    std::unique_ptr<Table> fpEntries;  // none while empty
     uint32_t fChanges = 0;
 };

@@ -1,6 +1,7 @@
 // The attribute records: the file's custom attributes (subtype 17) and those
 // of the variables (subtype 18), in the attribute text form.
 #include <string>
+#include <string_view>
 
 #include "Attributes.h"
 #include "HeaderSettings.h"
@@ -27,7 +28,7 @@ class SFExtensionDatasetAttributes : public SystemFileExtensionHandler {
     void Import(QORA_DataSource& src, HeaderSettings&,
                 const SystemFileExtensionRecord& rec) override {
         CheckTextFrame(rec);
-        const std::string text = rec.Text();
+        const std::string_view text = rec.TextView();
         src.FileAttributes().FromText(text.data(), text.size());
     }
 };
@@ -54,7 +55,7 @@ class SFExtensionVariableAttributes : public SystemFileExtensionHandler {
     void Import(QORA_DataSource& src, HeaderSettings&,
                 const SystemFileExtensionRecord& rec) override {
         CheckTextFrame(rec);
-        const std::string text = rec.Text();
+        const std::string_view text = rec.TextView();
         const VariableFinder finder(src);
         size_t pos = 0;
         while (pos < text.size()) {

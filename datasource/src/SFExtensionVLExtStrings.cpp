@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "HeaderSettings.h"
 #include "SystemFileExtensionRecord.h"
@@ -32,7 +33,7 @@ void AppendCounted(std::string& bytes, const std::string& text) {
 // before it is used.
 class EntryReader {
   public:
-    EntryReader(const std::string& bytes, bool swapped)
+    EntryReader(std::string_view bytes, bool swapped)
         : fAt(bytes.data()), fEnd(bytes.data() + bytes.size()), fSwapped(swapped) {}
 
     bool AtEnd() const { return fAt >= fEnd; }
@@ -122,8 +123,7 @@ class SFExtensionVLExtStrings : public SystemFileExtensionHandler {
     // Entries applied before a malformed one stay applied.
     void Import(QORA_DataSource& source, HeaderSettings& settings,
                 const SystemFileExtensionRecord& record) override {
-        const std::string bytes = record.Text();
-        EntryReader in(bytes, settings.fSwapped);
+        EntryReader in(record.TextView(), settings.fSwapped);
         const VariableFinder finder(source);
         while (!in.AtEnd()) ImportEntry(source, finder, in);
     }

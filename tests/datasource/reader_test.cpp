@@ -262,6 +262,29 @@ TEST_P(Reader, LongNamesOverSeveralRecordsAndTheFirstOfEqualKeys) {
     EXPECT_EQ(Describe(sets[0]), "0|Group|||0|B dup ");
 }
 
+// Sets that lose nothing are written again as parsed, each in the record of
+// its kind, when the names change their case (no long names record); after
+// a long names record they stay as stored.
+TEST_P(Reader, SetsThatLoseNothingAreRewrittenOnlyWithoutLongNames) {
+    const std::string lines = "ab=C 3 Set a B\n$e=E 1 1 1 0  A B\n\njunk\n";
+    for (const bool longNames : {false, true}) {
+        SCOPED_TRACE(longNames);
+        SysFileBuilder b(GetParam());
+        b.Numeric("A");
+        b.Numeric("B");
+        if (longNames) b.LongNames();
+        b.TextExtension(kMultRespExtension, lines);
+        b.VariableSets({"g= A b"});
+        auto source = OpenFixture(b);
+        auto text = [&](int32_t type) {
+            return source->HasExtension(type) ? source->GetExtension(type).Impl()->Content() : "";
+        };
+        EXPECT_EQ(text(kMultRespExtension), longNames ? lines : "$ab=C 3 Set a B\n");
+        EXPECT_EQ(text(kExtendedMultRespExtension), longNames ? "" : "$e=E 1 1 1 0  A B\n");
+        EXPECT_EQ(text(kVariableSetExtension), "g= A b\n");
+    }
+}
+
 // Display values out of range, attributes that do not parse or name nobody.
 TEST_P(Reader, DisplayAndAttributesAreReadWithinTheirRanges) {
     SysFileBuilder b(GetParam());
