@@ -204,6 +204,14 @@ std::string VariableAttributes(int n) {
     return d.Write("varattrs" + std::to_string(n));
 }
 
+// n variables with one attribute each, in a record each.
+std::string AttributeRecords(int n) {
+    Dictionary d;
+    for (int i = 0; i < n; ++i) d.Variable("V" + std::to_string(i), 0);
+    for (int i = 0; i < n; ++i) d.Extension(18, "V" + std::to_string(i) + ":A('x'\n)");
+    return d.Write("attrrecords" + std::to_string(n));
+}
+
 // n variables whose long names come in a record each.
 std::string LongNamesRecords(int n) {
     Dictionary d;
@@ -304,6 +312,7 @@ BENCHMARK_CAPTURE(OpenShape, WideStringLabels, WideStringLabels)->Apply(Sizes);
 BENCHMARK_CAPTURE(OpenShape, FileAttributes, FileAttributes)->Apply(Sizes);
 BENCHMARK_CAPTURE(OpenShape, AttributeValues, AttributeValues)->Apply(Sizes);
 BENCHMARK_CAPTURE(OpenShape, VariableAttributes, VariableAttributes)->Apply(Sizes);
+BENCHMARK_CAPTURE(OpenShape, AttributeRecords, AttributeRecords)->Apply(Sizes);
 BENCHMARK_CAPTURE(OpenShape, LongNamesRecords, LongNamesRecords)->Apply(Sizes);
 BENCHMARK_CAPTURE(OpenShape, LongValueLabels, LongValueLabels)->Apply(Sizes);
 BENCHMARK_CAPTURE(OpenShape, ManyMultipleResponseSets, ManyMultipleResponseSets)->Apply(Sizes);

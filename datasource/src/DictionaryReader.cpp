@@ -317,4 +317,5 @@ void ReadDictionary(SystemFileDataSource& source, QORA_StrBaseIO& stream) {
     DictionaryReader reader(source, stream);
     reader.ReadHeader();
     reader.ReadRecords();
+    source.Settings().fpFinder.reset();
 }

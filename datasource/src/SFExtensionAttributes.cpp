@@ -52,11 +52,11 @@ class SFExtensionVariableAttributes : public SystemFileExtensionHandler {
 
     // Items apply one by one: one for an unknown variable is skipped, and the
     // first that does not parse (or has no name) ends the import quietly.
-    void Import(QORA_DataSource& src, HeaderSettings&,
+    void Import(QORA_DataSource& src, HeaderSettings& settings,
                 const SystemFileExtensionRecord& rec) override {
         CheckTextFrame(rec);
         const std::string_view text = rec.TextView();
-        const VariableFinder finder(src);
+        const VariableFinder& finder = settings.FinderFor(src);
         size_t pos = 0;
         while (pos < text.size()) {
             const size_t colon = text.find(':', pos);

@@ -182,6 +182,7 @@ const bool gRegistered = (RegisterExtensionHandler(kLongNamesExtension, gHandler
 void ApplyLongNames(QORA_DataSource& source, HeaderSettings& settings) {
     if (settings.fNamesApplied == settings.fNameList.size()) return;
     settings.fNamesApplied = settings.fNameList.size();
+    settings.fpFinder.reset();
     Rename(source, settings.fNameList, false);
 }
 

@@ -103,12 +103,12 @@ bool TakeSegments(const QORA_DataSource& source, int index, int width, std::vect
 // The entries whose segments hold up. An entry that breaks the format
 // raises SystemFileException; the names of the file are those of the long
 // names record, read before this one.
-StringWidths ParseEntries(const QORA_DataSource& source, const HeaderSettings& settings,
+StringWidths ParseEntries(const QORA_DataSource& source, HeaderSettings& settings,
                           const std::string& text) {
     const std::map<std::string, std::string> longNames(settings.fNameList.begin(),
                                                        settings.fNameList.end());
     std::vector<bool> taken(size_t(source.ColumnCount()), false);
-    const VariableFinder finder(source);
+    const VariableFinder& finder = settings.FinderFor(source);
     StringWidths strings;
     const char* p = text.data();
     const char* const e = p + text.size();
@@ -214,6 +214,7 @@ class SFExtensionExtStrings : public SystemFileExtensionHandler {
         if (strings.empty()) return;
         settings.fpDechunker = MakePlan(source, strings, uint32_t(settings.fCaseSize));
         Merge(source, strings);
+        settings.fpFinder.reset();
     }
 };
 

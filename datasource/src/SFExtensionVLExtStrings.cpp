@@ -124,7 +124,7 @@ class SFExtensionVLExtStrings : public SystemFileExtensionHandler {
     void Import(QORA_DataSource& source, HeaderSettings& settings,
                 const SystemFileExtensionRecord& record) override {
         EntryReader in(record.TextView(), settings.fSwapped);
-        const VariableFinder finder(source);
+        const VariableFinder& finder = settings.FinderFor(source);
         while (!in.AtEnd()) ImportEntry(source, finder, in);
     }
 };
