@@ -46,8 +46,8 @@ const QORA_SetFamily kSetFamilies[] = {QORA_SetFamily::kVariableSets,
 // Sets may name variables the file does not have: those names go, and the
 // records of a family that lost any are written again from what is left.
 // When the names will change their case, the sets are written again anyway;
-// the variables' names do not show in them, so that is done here, from the
-// one parse of each family.
+// the variables' names do not show in them, so that is done here, in the
+// same pass over each family.
 void PruneStoredSets(QORA_DataSource& source, bool rewrite) {
     for (QORA_SetFamily family : kSetFamilies) TidyStoredSets(source, family, rewrite);
 }
