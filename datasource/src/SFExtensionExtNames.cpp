@@ -183,12 +183,11 @@ class SFExtensionExtNames : public SystemFileExtensionHandler {
         record.SetText(text);
     }
 
-    void Import(QORA_DataSource& source, HeaderSettings& settings,
+    void Import(QORA_DataSource&, HeaderSettings& settings,
                 const SystemFileExtensionRecord& record) override {
         settings.fLongNamesSeen = true;
         QORA_FILE_CHECK_TEXT(kErrBadFormat, record.UnitSize() == 1, "rec.UnitSize()==1");
         ParseNames(record.Text(), settings.fNameList);
-        if (!settings.fNameList.empty()) Rename(source, settings.fNameList, false);
     }
 };
 
@@ -196,6 +195,13 @@ SFExtensionExtNames gHandler;
 const bool gRegistered = (RegisterExtensionHandler(kLongNamesExtension, gHandler), true);
 
 }  // namespace
+
+void ApplyLongNames(QORA_DataSource& source, HeaderSettings& settings) {
+    if (settings.fNamesApplied == settings.fNameList.size()) return;
+    settings.fNamesApplied = settings.fNameList.size();
+    settings.fpFinder.reset();
+    Rename(source, settings.fNameList, false);
+}
 
 void GenerateShortNames(const QORA_DataSource& source, HeaderSettings& settings) {
     NameList& list = settings.fNameList;

@@ -161,11 +161,12 @@ bool TakeSegments(const QORA_DataSource& source, int index, int width, const Fil
 // The entries whose segments hold up, checked once the whole record parsed.
 // An entry that breaks the format raises SystemFileException; the names of
 // the file are those of the long names record, read before this one.
-StringWidths ParseEntries(const QORA_DataSource& source, const HeaderSettings& settings,
+StringWidths ParseEntries(const QORA_DataSource& source, HeaderSettings& settings,
                           const std::string& text) {
     const std::map<std::string, std::string> longNames(settings.fNameList.begin(),
                                                        settings.fNameList.end());
     std::vector<std::pair<int, int>> entries;  // index and width
+    const VariableFinder& finder = settings.FinderFor(source);
     const char* p = text.data();
     const char* const e = p + text.size();
     while (p < e) {
@@ -174,7 +175,7 @@ StringWidths ParseEntries(const QORA_DataSource& source, const HeaderSettings& s
         QORA_FILE_CHECK_TEXT(kErrBadFormat, equal != nameEnd, "equal != content+16");
         const auto rename = longNames.find(std::string(p, equal));
         QORA_FILE_CHECK_TEXT(kErrBadFormat, rename != longNames.end(), "name == rename->first");
-        const int varIndex = source.FindVariable(rename->second.data(), rename->second.size());
+        const int varIndex = finder.Find(rename->second.data(), rename->second.size());
         QORA_FILE_CHECK(kErrBadFormat, varIndex >= 0);
 
         const char* const digits = equal + 1;
@@ -227,13 +228,14 @@ std::unique_ptr<SystemFileDechunker> MakePlan(const QORA_DataSource& source,
 
 // One variable of width W in place of each run of segments.
 void Merge(QORA_DataSource& source, const StringWidths& strings) {
-    for (auto it = strings.rbegin(); it != strings.rend(); ++it) {
-        const auto [index, width] = *it;
+    std::vector<QORA_DataSource::Replacement> runs;
+    runs.reserve(strings.size());
+    for (const auto& [index, width] : strings) {
         QORA_Variable whole = source.GetVariable(index);
         Retype(whole, width);
-        source.DeleteVariables(index, index + Plan::SegmentCount(width) - 1);
-        source.InsertVariable(index, whole);
+        runs.push_back({index, Plan::SegmentCount(width), {std::move(whole)}});
     }
+    source.ReplaceRuns(runs);
 }
 
 class SFExtensionExtStrings : public SystemFileExtensionHandler {
@@ -274,6 +276,7 @@ class SFExtensionExtStrings : public SystemFileExtensionHandler {
         if (strings.empty()) return;
         settings.fpDechunker = MakePlan(source, strings, uint32_t(settings.fCaseSize));
         Merge(source, strings);
+        settings.fpFinder.reset();
     }
 };
 

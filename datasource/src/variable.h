@@ -113,6 +113,11 @@ class QORA_Variable : public QORA_Variable_Enumerations {
     // would outlive the next copy of the handle.
     const Attributes& GetAttributes() const { return Impl().fAttributes; }
     void SetAttributes(const Attributes& attributes);
+    // Hands change the attributes in place, copied first only when shared.
+    template <class Change>
+    void ChangeAttributes(Change change) {
+        change(Edit().fAttributes);
+    }
 
     // Properties alike; the identity does not take part.
     bool operator==(const QORA_Variable& other) const;

@@ -282,6 +282,34 @@ TEST(AttributesTest, MangledTextNeverReadsOutside) {
     }
 }
 
+// Small sets are searched in order, large ones through an index: both find
+// a name ignoring case (beyond ASCII too), keep a namesake in the first one's
+// place, set a value by position in place and find every name after a removal.
+TEST(AttributesTest, SmallAndLargeSetsFindNamesAlike) {
+    fixture::Utf8Mode utf8;
+    auto lower = [](int i) { return "n" + std::to_string(i) + "\xc3\xa9"; };
+    auto upper = [](int i) { return "N" + std::to_string(i) + "\xc3\x89"; };
+    for (int n : {3, 40}) {
+        SCOPED_TRACE(n);
+        Attributes a;
+        for (int i = 0; i < n; ++i) a.Set(lower(i), {"v"});
+        a.Set(upper(1), {"w"});
+        a.SetValueAt(upper(2), 2, "z");
+        a.SetValueAt("new", 1, "x");
+        ASSERT_EQ(a.Size(), n + 1);
+        EXPECT_EQ(a.NameAt(1), upper(1));
+        EXPECT_EQ(a.ValuesAt(2), (Attributes::Values{"v", "", "z"}));
+        EXPECT_EQ(a.ValuesOf("NEW"), (Attributes::Values{"", "x"}));
+        Attributes b;
+        ASSERT_TRUE(Parse(b, a.ToText() + lower(1) + "('q'\n)"));
+        EXPECT_EQ(b.IndexOf(upper(1)), 1);
+        EXPECT_EQ(b.ValuesAt(1), Attributes::Values{"q"});
+        EXPECT_TRUE(a.Remove(upper(0)));
+        for (int i = 1; i < n; ++i) EXPECT_EQ(a.IndexOf(lower(i)), i - 1);
+        EXPECT_EQ(a.IndexOf(lower(0)), -1);
+    }
+}
+
 TEST(AttributesTest, MultibyteNamesInUtf8Mode) {
     fixture::Utf8Mode utf8;
     auto check = [](const std::string& s) { return Attributes::CheckName(s.data(), s.size()); };
