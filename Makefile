@@ -6,13 +6,14 @@
 # DLL and run the suite for it under wine.
 JOBS ?= $(shell nproc)
 PACKAGES := cmake make g++ clang libclang-rt-14-dev libicu-dev libgtest-dev libgmock-dev libbenchmark-dev locales \
-  nlohmann-json3-dev pkgconf python3-pandas python3-numpy python3-pytest
+  nlohmann-json3-dev pkgconf python3-pandas python3-numpy python3-pytest python3-venv python3-pip python3-setuptools \
+  python3-dask python3-distributed
 # Debian's own interpreter, which sees the packages above.
 PYTHON := /usr/bin/python3
 PREFIX ?= /usr/local
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: run test deps deps32 deps-win32 build build-asan locales bench fuzz tsan test32 windows \
+.PHONY: run tools test test-r deps deps32 deps-win32 build build-asan locales bench fuzz tsan test32 windows \
   test-windows clean install mutate
 
 # The packages of a list that are not installed: a name with an architecture
@@ -35,17 +36,33 @@ locales: deps
 	@$(SUDO) sh tools/make-test-locales.sh
 
 build: deps
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPython3_EXECUTABLE=$(PYTHON) >/dev/null
 	cmake --build build -j $(JOBS)
 
 build-asan: deps
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQORA_SANITIZE=ON >/dev/null
 	cmake --build build-asan -j $(JOBS)
 
-install: build
-	DESTDIR=$(DESTDIR) cmake --install build --prefix $(PREFIX)
+# The library and the tools only: what is installed, and what a first run needs.
+tools: deps
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPython3_EXECUTABLE=$(PYTHON) >/dev/null
+	cmake --build build -j $(JOBS) --target qoradump qoraconv
 
-run: build
+# Where R is installed, the R package goes into the prefix's site library
+# (R searches /usr/local's), linked through the installed pkg-config file; a
+# staged install (DESTDIR) leaves it out, as the package records the
+# library's final folder. The binaries are stripped; the build tree keeps
+# their debug information.
+install: tools
+	cmake --build build -j $(JOBS) --target qoraio_cases
+	DESTDIR=$(DESTDIR) cmake --install build --prefix $(PREFIX) --strip
+	@if command -v R >/dev/null 2>&1 && [ -z "$(DESTDIR)" ]; then \
+	  mkdir -p $(PREFIX)/lib/R/site-library && \
+	  PKG_CONFIG_PATH=$$(dirname $$(find $(PREFIX) -maxdepth 4 -path '*/pkgconfig/qoraio32.pc' | head -1)) \
+	    R CMD INSTALL --clean -l $(PREFIX)/lib/R/site-library r; \
+	fi
+
+run: tools
 	./build/tools/qoradump examples/sample.qsf
 
 # The Python tests run last, against each build: for the sanitizer build the
@@ -54,10 +71,19 @@ run: build
 test: build build-asan locales
 	cd build && ctest --output-on-failure -j $(JOBS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
-	cd python && QORAIO_LIBRARY_DIR=../build-asan ASAN_OPTIONS=detect_leaks=0 \
+	cd python && QORAIO_LIBRARY=../build-asan ASAN_OPTIONS=detect_leaks=0 \
 	  LD_PRELOAD="$$(g++ -print-file-name=libasan.so) $$(g++ -print-file-name=libstdc++.so)" \
 	  $(PYTHON) -m pytest -q -p no:cacheprovider tests
 	cd python && $(PYTHON) -m pytest -q -p no:cacheprovider tests
+
+# The R package under r/, built and checked against the release build; a
+# warning of the check fails the target as an error does.
+R_PACKAGES := r-base-core r-base-dev r-cran-testthat
+test-r: build
+	@$(MAKE) --no-print-directory deps PACKAGES="$(R_PACKAGES)"
+	rm -rf build-r && mkdir build-r
+	cd build-r && R CMD build ../r && QORAIO_HOME=$(CURDIR) R CMD check --no-manual qoraio_*.tar.gz
+	! grep -q "^Status:.*WARNING" build-r/qoraio.Rcheck/00check.log
 
 # The library and the suite built for i386 on the same machine, which proves
 # the layouts the public header declares for a 32-bit process.
@@ -104,7 +130,11 @@ bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQORA_BENCH=ON -DQORA_TESTS=OFF >/dev/null
 	cmake --build build-bench -j $(JOBS) --target qora_bench qoraio_cases
 	./build-bench/bench/qora_bench
-	QORAIO_LIBRARY_DIR=build-bench $(PYTHON) bench/python_bench.py
+	QORAIO_LIBRARY=build-bench $(PYTHON) bench/python_bench.py
+	@$(MAKE) --no-print-directory deps PACKAGES="$(R_PACKAGES)"
+	mkdir -p build-bench/r-lib
+	QORAIO_HOME=$(CURDIR) QORAIO_LIBRARY_DIR=$(CURDIR)/build-bench R CMD INSTALL --clean -l build-bench/r-lib r >/dev/null
+	R_LIBS=build-bench/r-lib Rscript bench/r_bench.R
 
 # The library for 32-bit Windows, cross-built with mingw-w64: ICU is built
 # (once) from Debian's source package into build-win32/icu, static, so that
@@ -154,7 +184,7 @@ test-windows: windows build
 	  $(WINE_ENV) wineserver -k; exit $$status
 
 clean:
-	rm -rf build build-asan build-fuzz build-bench build-tsan build-32 build-mutate build-win32
+	rm -rf build build-asan build-fuzz build-bench build-tsan build-32 build-mutate build-r build-win32
 
 # How many small faults the tests catch: a fixed sample of mutants of the
 # library, each built in build-mutate and run against the release tests.

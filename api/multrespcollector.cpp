@@ -4,8 +4,16 @@
 #include "dserror.h"
 #include "qoramb.h"
 
+bool MultRespCollector::NoCaseLess::operator()(const std::string& a, const std::string& b) const {
+    return mbCompareNoCase(a.c_str(), b.c_str()) < 0;
+}
+
 void MultRespCollector::Reload(const QORA_DataSource& source) {
-    fSets = LoadVariableSets(source, QORA_SetFamily::kMultipleResponse);
+    QORA_VariableSetList sets = LoadVariableSets(source, QORA_SetFamily::kMultipleResponse);
+    std::set<std::string, NoCaseLess> names;
+    for (const QORA_VariableSet& set : sets) names.insert(set.GetName());
+    fSets = std::move(sets);
+    fNames = std::move(names);
     fChanged = false;
 }
 
@@ -14,13 +22,11 @@ const QORA_VariableSet& MultRespCollector::At(int k) const {
     return fSets[size_t(k)];
 }
 
-bool MultRespCollector::Has(const std::string& name) const {
-    for (const QORA_VariableSet& set : fSets)
-        if (mbCompareNoCase(set.GetName().c_str(), name.c_str()) == 0) return true;
-    return false;
-}
+bool MultRespCollector::Has(const std::string& name) const { return fNames.count(name) > 0; }
 
 void MultRespCollector::Add(QORA_VariableSet set) {
+    ReserveMore(fSets, 1);
+    fNames.insert(set.GetName());
     fSets.push_back(std::move(set));
     fChanged = true;
 }

@@ -3,6 +3,7 @@
 // the records when the dictionary is committed.
 #pragma once
 
+#include <set>
 #include <string>
 
 #include "variableset.h"
@@ -23,6 +24,12 @@ class MultRespCollector {
     void Flush(QORA_DataSource& source);
 
   private:
+    // Ordered as Has compares, so that a look-up needs no walk over the sets.
+    struct NoCaseLess {
+        bool operator()(const std::string& a, const std::string& b) const;
+    };
+
     QORA_VariableSetList fSets;
+    std::set<std::string, NoCaseLess> fNames;
     bool fChanged = false;
 };

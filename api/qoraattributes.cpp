@@ -57,13 +57,10 @@ enum { kMaxValues = 65535 };
 // Sets value k (1-based) of the attribute, or makes text its single value
 // when k is 0.
 void SetValue(Attributes& attributes, const std::string& name, int k, const std::string& text) {
-    Attributes::Values values{text};
-    if (k > 0) {
-        values = attributes.ValuesOf(name);
-        if (values.size() < size_t(k)) values.resize(size_t(k));
-        values[size_t(k - 1)] = text;
-    }
-    attributes.Set(name, std::move(values));
+    if (k > 0)
+        attributes.SetValueAt(name, size_t(k - 1), text);
+    else
+        attributes.Set(name, {text});
 }
 
 // Ordinary names, and the reserved names of the file's or the variables' list.
@@ -174,9 +171,10 @@ int QORA_API qoraAddFileAttribute(int handle, const char* attribName, int attrib
 int QORA_API qoraAddVarAttribute(int handle, const char* varName, const char* attribName,
                                  int attribSub, const char* attribText) {
     return VariableCall(handle, varName, AccessDefine, [&](FileEntry&, QORA_Variable& var) {
-        Attributes attributes = var.GetAttributes();
-        const int status = AddOne(attributes, attribName, attribSub, attribText, true);
-        if (status == QORA_STATUS_OK) var.SetAttributes(attributes);
+        int status = QORA_STATUS_OK;
+        var.ChangeAttributes([&](Attributes& attributes) {
+            status = AddOne(attributes, attribName, attribSub, attribText, true);
+        });
         return status;
     });
 }

@@ -66,8 +66,11 @@ int OutputSlot(FileEntry& entry, double varHandle, const ValueSlot** slot) {
     return ResolveVariable(entry, varHandle, slot);
 }
 
-// Hands a whole case in the file's layout to the data source.
+// Hands a whole case in the file's layout to the data source. A file
+// without variables holds no case that could be read back, so none is
+// counted into it (an append handle is the only way to get there).
 int WriteWholeCase(FileEntry& entry, const void* units) {
+    if (entry.fValueSlots.empty()) return QORA_STATUS_NO_VARIABLES;
     if (units == nullptr || !entry.HasSystemFile()) return QORA_STATUS_WRITE_FAILED;
     entry.fpSystemFile->WriteCase(units);
     entry.fCaseState = CaseNone;

@@ -1,6 +1,5 @@
 // The interface encoding, a file's encoding and the locale.
 #include <clocale>
-#include <cstring>
 #include <string>
 
 #include "SFExtensionEncoding.h"
@@ -24,13 +23,6 @@ int FileCall(int handle, Body&& body) {
         const SystemFileDataSource* file = entry.SystemFileOrParent();
         return file ? body(*file) : int(QORA_STATUS_NO_SYSTEM_FILE);
     });
-}
-
-// The code page of a runtime locale name: what follows its last ".", up to a
-// modifier ("@euro") or the next category of a composite name.
-std::string LocaleCodePage(const char* name) {
-    const char* dot = std::strrchr(name, '.');
-    return dot ? std::string(dot + 1, std::strcspn(dot + 1, "@;")) : std::string();
 }
 
 }  // namespace
@@ -95,8 +87,7 @@ const char* QORA_API qoraSetLocale(int category, const char* locale) {
             const char* set = std::setlocale(category, locale);
             gLocaleResult = set ? set : "";
             if (!set) std::setlocale(category, before.c_str());
-            const std::string codePage = LocaleCodePage(gLocaleResult.c_str());
-            if (!codePage.empty()) SetCodePageConverter(codePage.c_str());
+            FollowRuntimeLocale();
         }
         return gLocaleResult.empty() ? nullptr : gLocaleResult.c_str();
     } catch (...) {

@@ -77,7 +77,8 @@ bool HasKIVData(const FileEntry& entry) {
 int QORA_API qoraSetExtensionData(int handle, int subType, int elementSize, int count,
                                   const void* data) {
     if (!IsCallerSubtype(subType)) return QORA_STATUS_BAD_EXTENSION;
-    return EntryCall(handle, AccessAny, kCatchHandle, [&](FileEntry& entry) -> int {
+    // Once the dictionary is written, nothing stored here could reach a file.
+    return EntryCall(handle, AccessDefine, kCatchHandle, [&](FileEntry& entry) -> int {
         if (!IsStorableSize(elementSize, count)) return QORA_STATUS_BAD_EXTENSION;
         const bool store = count != 0 && data != nullptr;
         entry.fpDataSource->SetExtensionContent(subType, elementSize, store ? count : 0,

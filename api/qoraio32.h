@@ -7,6 +7,13 @@
 #ifndef QORAIO32_H
 #define QORAIO32_H
 
+/* The version of this header and of the library built with it; the build
+ * takes its version from these lines. */
+#define QORAIO32_VERSION_MAJOR 1
+#define QORAIO32_VERSION_MINOR 0
+#define QORAIO32_VERSION_PATCH 0
+#define QORAIO32_VERSION_STRING "1.0.0"
+
 #if defined(_WIN32)
 #define QORA_API __stdcall
 #else

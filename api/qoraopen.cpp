@@ -27,6 +27,9 @@ std::unique_ptr<QORA_DataSource> NewDataSource(OpenMode mode, const char* fileNa
 // 0 with *handle set, else the status (*handle stays -1).
 int AllocateSlot(OpenMode mode, const char* fileName, int* handle) {
     *handle = -1;
+    // The program may have changed its locale since; files already open keep
+    // the code page their text was taken in.
+    if (!TheHandleTable().AnyOpen()) FollowRuntimeLocale();
     std::unique_ptr<QORA_DataSource> source = NewDataSource(mode, fileName);
     std::unique_ptr<FileEntry> entry(new (std::nothrow) FileEntry(std::move(source), mode));
     if (!entry) return QORA_STATUS_CANNOT_OPEN;

@@ -42,16 +42,15 @@ void InsertLabel(QORA_VLMap& map, const QORA_Variable& var, const void* value,
         map.Insert(*static_cast<const double*>(value), label);
 }
 
-// Adds or replaces one label on a copy of the variable's map and installs it.
+// Adds or replaces one label; a map that other variables share is copied
+// first, so they keep theirs.
 int SetOneLabel(int handle, const char* varName, bool numeric, const void* value,
                 const char* label) {
     return VariableCall(handle, varName, AccessDefine, [&](FileEntry&, QORA_Variable& var) -> int {
         if (const int status = CheckKind(var, numeric)) return status;
-        QORA_VLMap map = var.GetValueLabels();
-        if (!map.IsValid()) map = QORA_VLMap(var.GetType());
         bool cut = false;
-        InsertLabel(map, var, value, StoredLabel(label, &cut));
-        var.SetValueLabels(map);
+        const std::string stored = StoredLabel(label, &cut);
+        var.ChangeValueLabels([&](QORA_VLMap& map) { InsertLabel(map, var, value, stored); });
         return cut ? QORA_WARN_VALUE_LABEL_TRUNCATED : QORA_STATUS_OK;
     });
 }

@@ -73,7 +73,7 @@ int64_t CsvBytes() {
 }
 
 // Runs a command; false when it fails. `peakKb` gets its peak memory.
-bool Run(const std::vector<std::string>& arguments, long& peakKb) {
+bool Run(const std::vector<std::string>& arguments, long& peakKb, bool quiet = false) {
     std::vector<char*> argv;
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
@@ -81,6 +81,7 @@ bool Run(const std::vector<std::string>& arguments, long& peakKb) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", 1, 0);  // O_WRONLY
+    if (quiet) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", 1, 0);
     pid_t pid = 0;
     const bool spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
@@ -104,19 +105,46 @@ void RunEach(benchmark::State& state, const std::vector<std::string>& arguments)
 void CatCsv(benchmark::State& state) { RunEach(state, {"cat", CsvPath()}); }
 
 void CsvToCompressedFile(benchmark::State& state) {
-    RunEach(state, {QORACONV_PATH, "--compress", CsvPath(), SystemFilePath()});
+    RunEach(state, {QORACONV_PATH, "--quiet", "--compress", CsvPath(), SystemFilePath()});
 }
 
 void CompressedFileToCsv(benchmark::State& state) {
     long peakKb = 0;
     CsvBytes();
-    if (!Run({QORACONV_PATH, "--compress", CsvPath(), SystemFilePath()}, peakKb))
+    if (!Run({QORACONV_PATH, "--quiet", "--compress", CsvPath(), SystemFilePath()}, peakKb))
         state.SkipWithError("the system file cannot be made");
     RunEach(state, {QORACONV_PATH, SystemFilePath(), gBenchDirectory + "/back.csv"});
 }
 
+// A header naming one column n times, each repaired to the next free
+// suffix (the notices go unseen), and one row.
+void RepeatedColumnName(benchmark::State& state) {
+    const std::string csv = gBenchDirectory + "/repeated.csv";
+    std::string header = "x", row = "1";
+    for (int64_t i = 1; i < state.range(0); ++i) {
+        header += ",x";
+        row += ",1";
+    }
+    std::FILE* file = std::fopen(csv.c_str(), "wb");
+    std::fprintf(file, "%s\n%s\n", header.c_str(), row.c_str());
+    std::fclose(file);
+    long peakKb = 0;
+    for (auto _ : state) {
+        if (!Run({QORACONV_PATH, csv, gBenchDirectory + "/repeated.qsf"}, peakKb, true))
+            state.SkipWithError("the command failed");
+    }
+    state.SetComplexityN(state.range(0));
+}
+
 }  // namespace
 
+BENCHMARK(RepeatedColumnName)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Complexity();
 BENCHMARK(CatCsv)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK(CsvToCompressedFile)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK(CompressedFileToCsv)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);

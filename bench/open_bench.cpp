@@ -170,6 +170,109 @@ std::string PlainDictionary(int n) {
     return d.Write("plain" + std::to_string(n));
 }
 
+// n file attributes of one value each.
+std::string FileAttributes(int n) {
+    Dictionary d;
+    d.Variable("V", 0);
+    std::string text;
+    for (int i = 0; i < n; ++i) text += "A" + std::to_string(i) + "('x'\n)";
+    d.Extension(17, text);
+    return d.Write("fileattrs" + std::to_string(n));
+}
+
+// One file attribute of n values.
+std::string AttributeValues(int n) {
+    Dictionary d;
+    d.Variable("V", 0);
+    std::string text = "A(";
+    for (int i = 0; i < n; ++i) text += "'" + std::to_string(i) + "'\n";
+    d.Extension(17, text + ")");
+    return d.Write("attrvalues" + std::to_string(n));
+}
+
+// n variables with one attribute each.
+std::string VariableAttributes(int n) {
+    Dictionary d;
+    std::string text;
+    for (int i = 0; i < n; ++i) {
+        const std::string name = "V" + std::to_string(i);
+        d.Variable(name, 0);
+        if (i > 0) text += '/';
+        text += name + ":A('x'\n)";
+    }
+    d.Extension(18, text);
+    return d.Write("varattrs" + std::to_string(n));
+}
+
+// n variables with one attribute each, in a record each.
+std::string AttributeRecords(int n) {
+    Dictionary d;
+    for (int i = 0; i < n; ++i) d.Variable("V" + std::to_string(i), 0);
+    for (int i = 0; i < n; ++i) d.Extension(18, "V" + std::to_string(i) + ":A('x'\n)");
+    return d.Write("attrrecords" + std::to_string(n));
+}
+
+// n variables whose long names come in a record each.
+std::string LongNamesRecords(int n) {
+    Dictionary d;
+    for (int i = 0; i < n; ++i) d.Variable("V" + std::to_string(i), 0);
+    for (int i = 0; i < n; ++i)
+        d.Extension(13, "V" + std::to_string(i) + "=Variable_" + std::to_string(i));
+    return d.Write("namerecords" + std::to_string(n));
+}
+
+// n strings of width 256, each in two segments.
+std::string VeryLongStrings(int n) {
+    Dictionary d;
+    std::string names, widths;
+    for (int i = 0; i < n; ++i) {
+        const std::string name = "S" + std::to_string(i);
+        d.Variable(name, 255);
+        d.Variable("T" + std::to_string(i), 4);
+        if (i > 0) names += '\t';
+        names += name + "=String_" + std::to_string(i);
+        widths += name + "=256" + std::string("\0\t", 2);
+    }
+    d.Extension(13, names);
+    d.Extension(14, widths);
+    return d.Write("verylong" + std::to_string(n));
+}
+
+// n strings of width 9 with one long value label each.
+std::string LongValueLabels(int n) {
+    Dictionary d;
+    std::string entries;
+    for (int i = 0; i < n; ++i) {
+        const std::string name = "S" + std::to_string(i);
+        d.Variable(name, 9);
+        d.Counted(entries, name);
+        const int32_t head[] = {9, 1};
+        entries.append(reinterpret_cast<const char*>(head), sizeof head);
+        d.Counted(entries, "abcdefghi");
+        d.Counted(entries, "L");
+    }
+    d.Extension(21, entries);
+    return d.Write("longlabels" + std::to_string(n));
+}
+
+// n multiple category sets of the two variables.
+std::string ManyMultipleResponseSets(int n) {
+    Dictionary d;
+    d.Variable("V", 0);
+    d.Variable("W", 0);
+    std::string lines;
+    for (int i = 0; i < n; ++i) lines += "$s" + std::to_string(i) + "=C 0  V W\n";
+    d.Extension(7, lines);
+    return d.Write("mrsets" + std::to_string(n));
+}
+
+// n variables of one name, which the reader renames.
+std::string RepeatedNames(int n) {
+    Dictionary d;
+    for (int i = 0; i < n; ++i) d.Variable("A", 0);
+    return d.Write("repeated" + std::to_string(n));
+}
+
 // Bytes the heap holds now: what an open file keeps is the difference.
 int64_t HeapInUse() {
     const struct mallinfo2 info = mallinfo2();
@@ -206,6 +309,21 @@ BENCHMARK_CAPTURE(OpenShape, DescendingLabels, DescendingLabels)->Apply(Sizes);
 BENCHMARK_CAPTURE(OpenShape, WideMultipleResponseSet, WideMultipleResponseSet)->Apply(Sizes);
 BENCHMARK_CAPTURE(OpenShape, ManyVariableSets, ManyVariableSets)->Apply(Sizes);
 BENCHMARK_CAPTURE(OpenShape, WideStringLabels, WideStringLabels)->Apply(Sizes);
+BENCHMARK_CAPTURE(OpenShape, FileAttributes, FileAttributes)->Apply(Sizes);
+BENCHMARK_CAPTURE(OpenShape, AttributeValues, AttributeValues)->Apply(Sizes);
+BENCHMARK_CAPTURE(OpenShape, VariableAttributes, VariableAttributes)->Apply(Sizes);
+BENCHMARK_CAPTURE(OpenShape, AttributeRecords, AttributeRecords)->Apply(Sizes);
+BENCHMARK_CAPTURE(OpenShape, LongNamesRecords, LongNamesRecords)->Apply(Sizes);
+BENCHMARK_CAPTURE(OpenShape, LongValueLabels, LongValueLabels)->Apply(Sizes);
+BENCHMARK_CAPTURE(OpenShape, ManyMultipleResponseSets, ManyMultipleResponseSets)->Apply(Sizes);
+BENCHMARK_CAPTURE(OpenShape, RepeatedNames, RepeatedNames)->Apply(Sizes);
+// A million strings would take a file of a gigabyte.
+BENCHMARK_CAPTURE(OpenShape, VeryLongStrings, VeryLongStrings)
+    ->RangeMultiplier(10)
+    ->Range(10000, 100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Complexity(benchmark::oNLogN);
 BENCHMARK_CAPTURE(OpenShape, PlainDictionary, PlainDictionary)
     ->RangeMultiplier(10)
     ->Range(10000, 100000)

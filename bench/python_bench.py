@@ -5,6 +5,10 @@ numpy.ndarray.tofile of the same array. Figures are bytes of case data per
 second, best of a few runs, with the page cache warm. The "calls" line is
 the library's own share: the same cases moved by the package's C case loop
 between one block and the exported calls, with no DataFrame on either side.
+Then the peak memory (tracemalloc, which sees NumPy's buffers) of reading
+one of the 100 variables, and the time of a read with labels=True beside a
+plain read of 10 labelled variables. Last, the sums of a 1 GB file's
+variables through read_dask on two local worker processes, beside read.
 
     python3 bench/python_bench.py          (after building into build/)
 """
@@ -14,6 +18,7 @@ import os
 import sys
 import tempfile
 import time
+import tracemalloc
 from pathlib import Path
 
 import numpy as np
@@ -22,6 +27,7 @@ import pandas as pd
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "python"))
 import qoraio  # noqa: E402
 from qoraio._lib import lib, loops  # noqa: E402
+from qoraio._read import _BUFFER_BYTES  # noqa: E402
 
 VARIABLES, CASES = 100, 262144  # 200 MiB of case data, as the C benchmarks
 RUNS = 3
@@ -78,6 +84,34 @@ def main():
         report("read", read, fromfile, 70)
         report("  calls", best(lambda: calls_read(path, np.empty_like(values))), fromfile, 70)
         assert np.array_equal(qoraio.read(path).to_numpy(), values)
+        tracemalloc.start()
+        qoraio.read(path, columns=["V50"])
+        peak = tracemalloc.get_traced_memory()[1]
+        tracemalloc.stop()
+        print("columns= one of %d: peak %.1f MB, %.2f of the column (%.1f MB) and a chunk (%.1f MB) (target 1.2)"
+              % (VARIABLES, peak / 1e6, peak / (CASES * 8 + _BUFFER_BYTES), CASES * 8 / 1e6, _BUFFER_BYTES / 1e6))
+        codes = pd.DataFrame(np.random.default_rng(2).integers(1, 6, (CASES, 10)), columns=["C%d" % i for i in range(10)])
+        labels = {"variables": [{"name": c, "value_labels": {v: "label %d" % v for v in range(1, 6)}} for c in codes]}
+        qoraio.write(codes, path, meta=labels)
+        plain, labelled = best(lambda: qoraio.read(path)), best(lambda: qoraio.read(path, labels=True))
+        print("labels=True %.2fx the time of a plain read (target at most 1.3x)" % (labelled / plain))
+        dask_figure(path)
+
+
+def dask_figure(path):
+    try:
+        import distributed
+    except ImportError:
+        print("read_dask: skipped, python3-distributed is not installed")
+        return
+    values = np.random.default_rng(3).random((CASES * 5, VARIABLES))
+    qoraio.write(pd.DataFrame(values, columns=["V%d" % (i + 1) for i in range(VARIABLES)]), path, compress=False)
+    del values
+    with distributed.LocalCluster(n_workers=2, threads_per_worker=1, dashboard_address=None) as cluster, \
+            distributed.Client(cluster):
+        one = best(lambda: qoraio.read(path).sum())
+        two = best(lambda: qoraio.read_dask(path).sum().compute())
+    print("read_dask 1 GB, 2 workers: %.2fx the speed of one read (target at least 1.5x)" % (one / two))
 
 
 if __name__ == "__main__":

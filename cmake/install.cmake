@@ -29,3 +29,4 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/qoraio32.pc
 file(RELATIVE_PATH QORA_BIN_TO_LIB /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${CMAKE_INSTALL_LIBDIR})
 set_target_properties(qoradump qoraconv PROPERTIES INSTALL_RPATH "$ORIGIN/${QORA_BIN_TO_LIB}")
 install(TARGETS qoradump qoraconv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES tools/man/qoradump.1 tools/man/qoraconv.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

@@ -1,5 +1,8 @@
 #include "qoralocale.h"
 
+#include <clocale>
+#include <string>
+
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -57,6 +60,7 @@ const SystemLocale* SystemLocales(size_t& count) {
 }
 
 #else
+#include <langinfo.h>
 
 // A fixed catalogue: POSIX has no enumeration of locales with English names,
 // and the C library's installed set differs between machines. Languages come
@@ -91,4 +95,24 @@ const SystemLocale* SystemLocales(size_t& count) {
     return kLocales;
 }
 
+#endif
+
+std::string RuntimeCharacterLocale() {
+    const char* name = std::setlocale(LC_CTYPE, nullptr);
+    return name ? name : "";
+}
+
+#if defined(_WIN32)
+// The runtime names a locale Language_Country.codepage; its "C" locale
+// carries no code page and knows ASCII only.
+std::string RuntimeCodeSet() {
+    const std::string name = RuntimeCharacterLocale();
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? "US-ASCII" : name.substr(dot + 1);
+}
+#else
+std::string RuntimeCodeSet() {
+    const char* codeSet = nl_langinfo(CODESET);
+    return codeSet ? codeSet : "";
+}
 #endif

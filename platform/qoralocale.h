@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 struct SystemLocale {
     const char* englishLanguage;  // "German"
@@ -14,3 +15,9 @@ struct SystemLocale {
 
 // The known locales, in enumeration order; count receives their number.
 const SystemLocale* SystemLocales(size_t& count);
+
+// The name of the runtime's current character-type locale, and the code set
+// in which the C library reads its multibyte text ("CP1252", "UTF-8",
+// "ANSI_X3.4-1968" for the C locale); empty when the runtime tells none.
+std::string RuntimeCharacterLocale();
+std::string RuntimeCodeSet();

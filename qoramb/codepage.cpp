@@ -295,6 +295,18 @@ bool SetCodePageConverter(const char* name) {
     return true;
 }
 
+void FollowRuntimeLocale() {
+    static std::string followed;  // under gLocaleLock
+    const std::string locale = RuntimeCharacterLocale();
+    CriticalSection::Lock lock(gLocaleLock);
+    if (locale == followed) return;
+    followed = locale;
+    // The C locale knows ASCII only: its text is taken as UTF-8, of which
+    // ASCII is a part, so that no byte beyond it turns into a substitute.
+    const std::string codeSet = RuntimeCodeSet();
+    SetCodePageConverter(IsSameEncoding(codeSet.c_str(), "US-ASCII") ? "UTF-8" : codeSet.c_str());
+}
+
 UCollator* CurrentCollator() {
     if (UCollator* coll = gCollator) return coll;
     CriticalSection::Lock lock(gLocaleLock);

@@ -33,6 +33,10 @@ UConverter* OpenConverter(const char* name);
 std::string EncodingDisplayName(UConverter* cnv);
 // Makes the converter for name the current one when its encoding differs.
 bool SetCodePageConverter(const char* name);
+// Makes the converter of the code set of the runtime's character-type locale
+// the current one, when that locale is another than at the last call: the
+// code page of code-page mode is the one the locale in force gives text.
+void FollowRuntimeLocale();
 // Makes the collator for locale the current one when its locale differs.
 bool SetCollatorLocale(const char* locale);
 // Writes "<collator locale>.<encoding>" with its terminator into buffer and

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
 #include <memory>
@@ -332,21 +333,26 @@ int CaseMapInto(const char* src, int srcLen, char* dst, int dstLen, bool upper, 
     return static_cast<int>(written);
 }
 
+// The folded character at pos, which moves past it.
+UChar32 NextFolded(CharCodec& codec, const char* text, size_t n, size_t& pos, int* error) {
+    UChar32 cp;
+    int length = codec.Next(text + pos, n - pos, &cp);
+    if (length == 0 || cp < 0) {
+        // A malformed sequence: its first byte stands for itself, unfolded.
+        if (error) *error = 3;
+        pos += 1;
+        return static_cast<UChar32>(static_cast<unsigned char>(text[pos - 1]));
+    }
+    pos += length;
+    return u_tolower(cp);
+}
+
 // The case-folded ordering of two texts: -1, 0 or 1.
 int CompareNoCase(const char* a, size_t lenA, const char* b, size_t lenB, int* error) {
     CharCodec codecA, codecB;
     size_t posA = 0, posB = 0;
     auto next = [error](CharCodec& codec, const char* text, size_t n, size_t& pos) {
-        UChar32 cp;
-        int length = codec.Next(text + pos, n - pos, &cp);
-        if (length == 0 || cp < 0) {
-            // A malformed sequence: its first byte stands for itself, unfolded.
-            if (error) *error = 3;
-            pos += 1;
-            return static_cast<UChar32>(static_cast<unsigned char>(text[pos - 1]));
-        }
-        pos += length;
-        return u_tolower(cp);
+        return NextFolded(codec, text, n, pos, error);
     };
     while (posA < lenA && posB < lenB) {
         UChar32 ca = next(codecA, a, lenA, posA);
@@ -515,6 +521,15 @@ int mbToLower(const char* src, int srcLen, char* dst, int dstLen, int* error) {
 int mbEqualNoCase(const char* a, int lenA, const char* b, int lenB, int* error) {
     if (error) *error = 0;
     return CompareNoCase(a, TextLength(a, lenA), b, TextLength(b, lenB), error) == 0;
+}
+
+size_t mbHashNoCase(const char* text, int length) {
+    const size_t n = TextLength(text, length);
+    CharCodec codec;
+    uint64_t hash = 0xCBF29CE484222325ull;  // FNV-1a over the folded characters
+    for (size_t pos = 0; pos < n;)
+        hash = (hash ^ uint32_t(NextFolded(codec, text, n, pos, nullptr))) * 0x100000001B3ull;
+    return size_t(hash);
 }
 
 int mbCompareNoCase(const char* a, const char* b) {

@@ -67,6 +67,8 @@ int mbToLower(const char* src, int srcLen, char* dst, int dstLen, int* error);
 // 1 when the texts are equal after case folding, else 0. error (may be null)
 // is set to 3 when a text is malformed.
 int mbEqualNoCase(const char* a, int lenA, const char* b, int lenB, int* error);
+// The same for any two texts that mbEqualNoCase finds equal.
+size_t mbHashNoCase(const char* text, int length);
 // -1, 0 or 1: the case-folded ordering of two zero-terminated texts.
 int mbCompareNoCase(const char* a, const char* b);
 

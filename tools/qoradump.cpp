@@ -4,19 +4,24 @@
 //   qoradump [--utf8] [--dict | --cases] [--from N] [--to M] FILE
 //   qoradump [--utf8] --json FILE
 //
+// FILE "-" is standard input.
 // With --utf8 every text comes in UTF-8, whatever the file's encoding;
 // otherwise in the code page of the locale. Cases are numbered from 1; --from and --to bound the
 // cases printed, both included. System-missing values print as empty fields; string values lose
 // their trailing blanks.
+#include <getopt.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "casetext.h"
+#include "commandline.h"
 #include "dictionary.h"
 #include "dictjson.h"
 #include "formats.h"
@@ -45,29 +50,45 @@ bool ParseCount(const char* text, long& out) {
     return error == std::errc() && last == end && out >= 1;
 }
 
-bool ParseOptions(int argc, char** argv, Options& options) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--utf8") {
-            options.utf8 = true;
-        } else if (arg == "--dict") {
-            options.cases = false;
-        } else if (arg == "--json") {
-            options.json = true;
-        } else if (arg == "--cases") {
-            options.dict = false;
-        } else if (arg == "--from" && hasValue) {
-            if (!ParseCount(argv[++i], options.from)) return false;
-        } else if (arg == "--to" && hasValue) {
-            if (!ParseCount(argv[++i], options.to)) return false;
-        } else if (arg[0] != '-' && !options.fileName) {
-            options.fileName = argv[i];
-        } else {
-            return false;
-        }
+const char kUsage[] =
+    "usage: qoradump [OPTION]... FILE\n"
+    "Prints a system file (\"-\" for standard input): its header facts, its\n"
+    "dictionary and its cases as CSV.\n"
+    "  --utf8      show every text in UTF-8 (else in the locale's code page)\n"
+    "  --dict      print the header facts and the dictionary only\n"
+    "  --cases     print the cases only, as CSV\n"
+    "  --from N    start at case N (cases are numbered from 1)\n"
+    "  --to M      stop after case M\n"
+    "  --json      print the dictionary as JSON only (the side file of qoraconv)\n"
+    "  -h, --help  print this text and exit\n"
+    "  --version   print the version and exit\n"
+    "Exit status: 0 done, 1 bad input or a failure, 2 a wrong command line.\n";
+
+Action ParseOptions(int argc, char** argv, Options& options) {
+    enum { kFrom = 256, kTo, kVersionOption };
+    const option longOptions[] = {{"utf8", no_argument, nullptr, 'u'},
+                                  {"dict", no_argument, nullptr, 'd'},
+                                  {"cases", no_argument, nullptr, 'c'},
+                                  {"json", no_argument, nullptr, 'j'},
+                                  {"from", required_argument, nullptr, kFrom},
+                                  {"to", required_argument, nullptr, kTo},
+                                  {"help", no_argument, nullptr, 'h'},
+                                  {"version", no_argument, nullptr, kVersionOption},
+                                  {nullptr, 0, nullptr, 0}};
+    for (int c; (c = getopt_long(argc, argv, "h", longOptions, nullptr)) != -1;) {
+        if (c == 'h') return kHelp;
+        if (c == kVersionOption) return kVersion;
+        if (c == 'u') options.utf8 = true;
+        if (c == 'd') options.cases = false;
+        if (c == 'c') options.dict = false;
+        if (c == 'j') options.json = true;
+        if ((c == kFrom && !ParseCount(optarg, options.from)) ||
+            (c == kTo && !ParseCount(optarg, options.to)) || c == '?')
+            return kWrongUsage;
     }
-    return options.fileName && (options.dict || options.cases);
+    if (optind + 1 != argc || !(options.dict || options.cases)) return kWrongUsage;
+    options.fileName = argv[optind];
+    return kRun;
 }
 
 // Attribute lines of the file (varName null) or of a variable.
@@ -271,22 +292,15 @@ void PrintJson(int handle) { std::printf("%s\n", DictionaryJson(handle).dump(2).
 
 int main(int argc, char** argv) {
     Options options;
-    if (!ParseOptions(argc, argv, options)) {
-        std::fprintf(stderr,
-                     "usage: qoradump [--utf8] [--dict | --cases | --json] [--from N] [--to M] "
-                     "FILE\n"
-                     "  --utf8    show every text in UTF-8 (else in the locale's code page)\n"
-                     "  --dict    print the header facts and the dictionary only\n"
-                     "  --cases   print the cases only, as CSV\n"
-                     "  --from N  start at case N (cases are numbered from 1)\n"
-                     "  --to M    stop after case M\n"
-                     "  --json    print the dictionary as JSON only (the side file of qoraconv)\n");
-        return 2;
-    }
+    if (const int status = Answer(ParseOptions(argc, argv, options), "qoradump", kUsage);
+        status >= 0)
+        return status;
+    const std::string shown = ShownName(options.fileName);
     int handle = -1;
     try {
+        const InputFile input(options.fileName);
         if (options.utf8) Check(qoraSetInterfaceEncoding(1), "choosing UTF-8");
-        Check(qoraOpenRead(options.fileName, &handle), "opening the file");
+        Check(qoraOpenRead(input.Path().c_str(), &handle), "opening the file");
         const std::vector<Variable> variables = Variables(handle);
         if (options.json) {
             PrintJson(handle);
@@ -295,16 +309,21 @@ int main(int argc, char** argv) {
         if (options.dict) PrintDictionary(handle, variables);
         if (options.dict && options.cases) std::printf("\n");
         if (options.cases) PrintCases(handle, variables, options);
-        Check(qoraCloseRead(handle), "closing the file");
+        Check(qoraCloseRead(std::exchange(handle, -1)), "closing the file");
+        FinishStdout();
     } catch (const Failure& failure) {
         if (handle >= 0) qoraCloseRead(handle);
-        Report(options.fileName, failure);
-        return 1;
+        Report(shown.c_str(), failure);
+        return kExitFailed;
+    } catch (const BadInput& bad) {
+        if (handle >= 0) qoraCloseRead(handle);
+        std::fprintf(stderr, "qoradump: %s\n", bad.text.c_str());
+        return kExitFailed;
     } catch (const Json::exception& error) {
         qoraCloseRead(handle);
         std::fprintf(stderr, "qoradump: %s: the dictionary cannot be written as JSON (%s).\n",
-                     options.fileName, error.what());
-        return 1;
+                     shown.c_str(), error.what());
+        return kExitFailed;
     }
-    return 0;
+    return kExitDone;
 }

@@ -10,12 +10,19 @@
 namespace {
 
 enum { kNameEndsWithDot = 7, kNameEndsWithUnderscore = 100 };
+// Sets this small are searched in order: most variables have one attribute
+// or none, and an index would cost them more than it saves.
+enum { kIndexedFrom = 16 };
 
 const Attributes::Values kNoValues;
 
 bool SameName(const std::string& a, const std::string& b) {
     return mbEqualNoCase(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()),
                          nullptr) != 0;
+}
+
+size_t NameHash(const std::string& name) {
+    return mbHashNoCase(name.data(), static_cast<int>(name.size()));
 }
 
 size_t WithoutTrailingBlanks(const char* name, size_t length) {
@@ -39,7 +46,7 @@ bool InList(const std::vector<std::string>& list, const std::string& name) {
 
 Attributes::Attributes(const Attributes& other) : fChanges(other.fChanges) {
     if (other.Size() > 0) {
-        fpEntries = std::make_unique<std::vector<Entry>>(*other.fpEntries);
+        fpEntries = std::make_unique<Table>(*other.fpEntries);
         ++fChanges;
     }
 }
@@ -56,10 +63,28 @@ const Attributes::Values& Attributes::ValuesAt(int k) const {
     return (*fpEntries)[k].values;
 }
 
-int Attributes::IndexOf(const std::string& name) const {
-    for (int k = 0; k < Size(); ++k) {
-        if (SameName((*fpEntries)[k].name, name)) return k;
+const Attributes::Index& Attributes::NameIndex() const {
+    std::unique_ptr<Index>& index = fpEntries->index;
+    if (!index) {
+        auto made = std::make_unique<Index>();
+        made->reserve(fpEntries->size());
+        for (int k = 0; k < Size(); ++k) made->emplace(NameHash((*fpEntries)[k].name), k);
+        index = std::move(made);
     }
+    return *index;
+}
+
+int Attributes::IndexOf(const std::string& name) const {
+    if (Size() < kIndexedFrom) {
+        for (int k = 0; k < Size(); ++k) {
+            if (SameName((*fpEntries)[k].name, name)) return k;
+        }
+        return -1;
+    }
+    // Set keeps the names apart, so at most one entry matches.
+    const auto [first, last] = NameIndex().equal_range(NameHash(name));
+    for (auto it = first; it != last; ++it)
+        if (SameName((*fpEntries)[it->second].name, name)) return it->second;
     return -1;
 }
 
@@ -70,19 +95,41 @@ const Attributes::Values& Attributes::ValuesOf(const std::string& name) const {
 
 void Attributes::Set(const std::string& name, Values values) {
     int k = IndexOf(name);
-    if (!fpEntries) fpEntries = std::make_unique<std::vector<Entry>>();
+    if (!fpEntries) fpEntries = std::make_unique<Table>();
     ++fChanges;
     if (k < 0) {
-        fpEntries->push_back(Entry{name, std::move(values)});
+        if (fpEntries->index) fpEntries->index->emplace(NameHash(name), Size());
+        try {
+            fpEntries->push_back(Entry{name, std::move(values)});
+        } catch (...) {
+            fpEntries->index.reset();
+            throw;
+        }
     } else {
         (*fpEntries)[k] = Entry{name, std::move(values)};
     }
+}
+
+void Attributes::SetValueAt(const std::string& name, size_t k, std::string value) {
+    const int at = IndexOf(name);
+    if (at < 0) {
+        Values values(k + 1);
+        values[k] = std::move(value);
+        Set(name, std::move(values));
+        return;
+    }
+    Entry& entry = (*fpEntries)[at];
+    if (entry.values.size() <= k) entry.values.resize(k + 1);
+    ++fChanges;
+    entry.name = name;
+    entry.values[k] = std::move(value);
 }
 
 void Attributes::RemoveAt(int k) {
     QORA_ASSERT(0 <= k);
     QORA_ASSERT(k < Size());
     ++fChanges;
+    fpEntries->index.reset();
     fpEntries->erase(fpEntries->begin() + k);
     if (fpEntries->empty()) fpEntries.reset();
 }
@@ -113,7 +160,7 @@ void Attributes::Assign(const Attributes& other) {
     if (other.Size() == 0) {
         fpEntries.reset();
     } else {
-        fpEntries = std::make_unique<std::vector<Entry>>(*other.fpEntries);
+        fpEntries = std::make_unique<Table>(*other.fpEntries);
     }
 }
 
@@ -196,7 +243,10 @@ bool Attributes::FromText(const char* text, size_t length, size_t* errorPos) {
     bool ok = true;
     while (ok && parser.pos < parser.length && text[parser.pos] != '/') ok = parser.Entry(result);
     if (errorPos) *errorPos = parser.pos;
-    if (ok) Assign(result);
+    if (ok) {
+        ++fChanges;
+        fpEntries = std::move(result.fpEntries);
+    }
     return ok;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class Attributes {
@@ -37,6 +38,9 @@ class Attributes {
     // An existing entry takes the new spelling and values in place; otherwise
     // the entry is appended.
     void Set(const std::string& name, Values values);
+    // Sets value k (0-based) in place, the entry taking the new spelling; the
+    // values before it that are missing become empty.
+    void SetValueAt(const std::string& name, size_t k, std::string value);
     void RemoveAt(int k);
     bool Remove(const std::string& name);
     // Sets each entry of other that is absent here, or that differs when
@@ -70,7 +74,18 @@ class Attributes {
 
   private:
     Values& MutableValuesAt(int k);
+    // Entry positions by the hash of their names, made once a set grows past
+    // a few entries and kept while entries are only added.
+    using Index = std::unordered_multimap<size_t, int>;
+    // The entries, with their index beside them, so that a set without
+    // entries costs one pointer.
+    struct Table : std::vector<Entry> {
+        Table() = default;
+        Table(const Table& other) : std::vector<Entry>(other) {}
+        mutable std::unique_ptr<Index> index;  // none until needed
+    };
+    const Index& NameIndex() const;
 
-    std::unique_ptr<std::vector<Entry>> fpEntries;  // none while empty
+    std::unique_ptr<Table> fpEntries;  // none while empty
     uint32_t fChanges = 0;
 };

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "SFExtensionExtNames.h"
 #include "SystemFileDataSource.h"
 #include "SystemFileExtensionRecord.h"
 #include "SystemFileHeader.h"
@@ -148,6 +149,7 @@ void DictionaryReader::ReadRecords() {
                 break;
             case kEndRecord:
                 ReadInt("len == sizeof(padding)");
+                ApplyLongNames(fSource, fSettings);
                 return;
             default:
                 QORA_FILE_CHECK_TEXT(kErrBadFormat, false, "false");
@@ -304,6 +306,8 @@ void DictionaryReader::ReadExtension() {
     if (frame.subtype == kCaseCountExtension) fSource.NoteCaseCountRecord();
     SystemFileExtensionRecord record(frame.unitSize, frame.unitCount);
     ReadExact(record.Contents(), size, "len == h[2]*h[1]");
+    // The records after a run of long names records find the long names.
+    if (frame.subtype != kLongNamesExtension) ApplyLongNames(fSource, fSettings);
     ImportExtension(frame.subtype, fSource, fSettings, record);
 }
 
@@ -313,4 +317,5 @@ void ReadDictionary(SystemFileDataSource& source, QORA_StrBaseIO& stream) {
     DictionaryReader reader(source, stream);
     reader.ReadHeader();
     reader.ReadRecords();
+    source.Settings().fpFinder.reset();
 }

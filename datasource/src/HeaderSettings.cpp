@@ -14,6 +14,11 @@ HeaderSettings::HeaderSettings()
       fLowest(LowestValue()),
       fProduct("@(#) QORA DATA FILE MS Windows Release 16.0.0") {}
 
+const VariableFinder& HeaderSettings::FinderFor(const QORA_DataSource& source) {
+    if (!fpFinder) fpFinder = std::make_shared<const VariableFinder>(source);
+    return *fpFinder;
+}
+
 void HeaderSettings::BuildSwapMask(const QORA_DataSource& source) {
     fSwapMask.assign(source.ValueCount(), 0);
     for (int i = 0; i < source.ColumnCount(); ++i)

@@ -16,6 +16,7 @@
 #include "byteorder.h"
 
 class QORA_DataSource;
+class VariableFinder;
 
 struct HeaderSettings {
     enum { eMaxSeenSubtype = 100 };
@@ -38,6 +39,11 @@ struct HeaderSettings {
     int32_t fWeightIndex = 0;
     // Short name to long name pairs of the long variable names record.
     std::vector<std::pair<std::string, std::string>> fNameList;
+    // Reading: how many of those pairs the dictionary has been renamed by.
+    size_t fNamesApplied = 0;
+    // Reading: the variables by name for the records that name them; made on
+    // first use, and dropped whenever names or positions change.
+    std::shared_ptr<const VariableFinder> fpFinder;
     // Flag s: a type 7 record of subtype s was read; flag 0: documents were.
     std::bitset<eMaxSeenSubtype> fRecordsSeen;
     // Writing: the (dictionary index, width) of each very long string, in
@@ -62,6 +68,9 @@ struct HeaderSettings {
     void NoteSeen(int subtype) {
         if (0 <= subtype && subtype < eMaxSeenSubtype) fRecordsSeen.set(subtype);
     }
+
+    // The finder of the source's variables as they stand.
+    const VariableFinder& FinderFor(const QORA_DataSource& source);
 
     // Marks the value unit of every numeric variable of the source.
     void BuildSwapMask(const QORA_DataSource& source);

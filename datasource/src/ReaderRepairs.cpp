@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "datasrc.h"
@@ -47,16 +46,10 @@ const QORA_SetFamily kSetFamilies[] = {QORA_SetFamily::kVariableSets,
 // Sets may name variables the file does not have: those names go, and the
 // records of a family that lost any are written again from what is left.
 // When the names will change their case, the sets are written again anyway;
-// the variables' names do not show in them, so that is done here, from the
-// one parse of each family.
+// the variables' names do not show in them, so that is done here, in the
+// same pass over each family.
 void PruneStoredSets(QORA_DataSource& source, bool rewrite) {
-    for (QORA_SetFamily family : kSetFamilies) {
-        QORA_VariableSetList sets = LoadVariableSets(source, family);
-        if (PruneVariableSets(sets, source))
-            ReplaceVariableSets(source, family, sets);
-        else if (rewrite && !sets.empty())
-            StoreVariableSets(source, sets);
-    }
+    for (QORA_SetFamily family : kSetFamilies) TidyStoredSets(source, family, rewrite);
 }
 
 }  // namespace
@@ -71,13 +64,12 @@ void RepairNames(QORA_DataSource& source) {
         const QORA_Variable& var = source.GetVariable(i);
         if (!IsAcceptableName(var.GetName()) || !keys.Insert(var.GetKey(), i)) marked.push_back(i);
     }
-    std::unordered_set<std::string> given;
+    // The counter only rises, so no name is given twice.
     int counter = 0;
     for (int index : marked) {
         std::string candidate;
         do candidate = "V" + std::to_string(++counter);
-        while (keys.Find(candidate) >= 0 || given.count(candidate));
-        given.insert(candidate);
+        while (keys.Find(candidate) >= 0);
         candidate[0] = 'v';
         source.GetVariable(index).SetName(candidate.c_str());
     }

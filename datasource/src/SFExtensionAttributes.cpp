@@ -1,6 +1,7 @@
 // The attribute records: the file's custom attributes (subtype 17) and those
 // of the variables (subtype 18), in the attribute text form.
 #include <string>
+#include <string_view>
 
 #include "Attributes.h"
 #include "HeaderSettings.h"
@@ -27,7 +28,7 @@ class SFExtensionDatasetAttributes : public SystemFileExtensionHandler {
     void Import(QORA_DataSource& src, HeaderSettings&,
                 const SystemFileExtensionRecord& rec) override {
         CheckTextFrame(rec);
-        const std::string text = rec.Text();
+        const std::string_view text = rec.TextView();
         src.FileAttributes().FromText(text.data(), text.size());
     }
 };
@@ -51,10 +52,11 @@ class SFExtensionVariableAttributes : public SystemFileExtensionHandler {
 
     // Items apply one by one: one for an unknown variable is skipped, and the
     // first that does not parse (or has no name) ends the import quietly.
-    void Import(QORA_DataSource& src, HeaderSettings&,
+    void Import(QORA_DataSource& src, HeaderSettings& settings,
                 const SystemFileExtensionRecord& rec) override {
         CheckTextFrame(rec);
-        const std::string text = rec.Text();
+        const std::string_view text = rec.TextView();
+        const VariableFinder& finder = settings.FinderFor(src);
         size_t pos = 0;
         while (pos < text.size()) {
             const size_t colon = text.find(':', pos);
@@ -63,7 +65,7 @@ class SFExtensionVariableAttributes : public SystemFileExtensionHandler {
             Attributes attributes;
             size_t consumed = 0;
             if (!attributes.FromText(text.data() + start, text.size() - start, &consumed)) return;
-            const int index = src.FindVariable(text.data() + pos, colon - pos);
+            const int index = finder.Find(text.data() + pos, colon - pos);
             if (index >= 0) src.GetVariable(index).SetAttributes(attributes);
             pos = start + consumed;
             if (pos < text.size() && text[pos] == '/') ++pos;

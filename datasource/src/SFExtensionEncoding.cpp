@@ -41,8 +41,13 @@ void SetCharacterCodeFromEncoding(HeaderSettings& settings) {
 }
 
 std::string FileEncodingName(const HeaderSettings& settings) {
+    const std::string name = StatedEncodingName(settings);
+    return name.empty() ? EncodingDisplayName(nullptr) : name;
+}
+
+std::string StatedEncodingName(const HeaderSettings& settings) {
     if (!settings.fEncodingName.empty()) return settings.fEncodingName;
     std::string name;
-    if (CodePageToEncodingName(settings.fCharacterCode, name)) return name;
-    return EncodingDisplayName(nullptr);
+    CodePageToEncodingName(settings.fCharacterCode, name);
+    return name;
 }

@@ -9,6 +9,9 @@ struct HeaderSettings;
 // one, the name of the code page its character code gives; failing that, the
 // current locale's.
 std::string FileEncodingName(const HeaderSettings& settings);
+// The same without the last resort: empty when the file names no encoding
+// (so far, while its dictionary is read).
+std::string StatedEncodingName(const HeaderSettings& settings);
 
 // Called when a dictionary is committed for writing: the character code
 // becomes the code page number of the settings' encoding name, when the name

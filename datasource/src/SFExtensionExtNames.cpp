@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -71,17 +72,33 @@ std::string CutKey(const std::string& key) {
 }
 
 // V<position>_A, V<position>_B, ...: the stem is cut to leave room for the
-// suffix, and never stands alone.
-std::string NumberedShortName(int position, const std::string& name, std::set<std::string>& used) {
-    const std::string stem = "V" + std::to_string(position);
-    for (unsigned k = 0;; ++k) {
-        const std::string suffix = BijectiveBase26(k);
-        const int room = int(kShortNameBytes) - int(suffix.size()) - 1;
-        if (room < 2) RaiseError(kErrNoShortName, name);
-        std::string candidate = stem.substr(0, size_t(room)) + "_" + suffix;
-        if (used.insert(candidate).second) return candidate;
+// suffix, and never stands alone. Stems past a million positions share their
+// cut prefixes, so each cut prefix, per suffix length, remembers the counter
+// below which all its names are taken; taken names stay taken.
+class NumberedShortNames {
+  public:
+    explicit NumberedShortNames(std::set<std::string>& used) : fUsed(used) {}
+
+    std::string Next(int position, const std::string& name) {
+        const std::string stem = "V" + std::to_string(position);
+        // The counters whose suffixes have this length: first to first + span.
+        unsigned first = 0, span = 26;
+        for (size_t length = 1;; ++length, first += span, span *= 26) {
+            const int room = int(kShortNameBytes) - int(length) - 1;
+            if (room < 2) RaiseError(kErrNoShortName, name);
+            const std::string cut = stem.substr(0, size_t(room)) + "_";
+            unsigned& k = fNext[length].emplace(cut, first).first->second;
+            while (k < first + span) {
+                std::string candidate = cut + BijectiveBase26(k++);
+                if (fUsed.insert(candidate).second) return candidate;
+            }
+        }
     }
-}
+
+  private:
+    std::set<std::string>& fUsed;
+    std::unordered_map<std::string, unsigned> fNext[kShortNameBytes];  // by suffix length
+};
 
 // Members of the stored sets follow their variables. The extended
 // dichotomy sets are read after this record, under the names they were
@@ -166,12 +183,11 @@ class SFExtensionExtNames : public SystemFileExtensionHandler {
         record.SetText(text);
     }
 
-    void Import(QORA_DataSource& source, HeaderSettings& settings,
+    void Import(QORA_DataSource&, HeaderSettings& settings,
                 const SystemFileExtensionRecord& record) override {
         settings.fLongNamesSeen = true;
         QORA_FILE_CHECK_TEXT(kErrBadFormat, record.UnitSize() == 1, "rec.UnitSize()==1");
         ParseNames(record.Text(), settings.fNameList);
-        if (!settings.fNameList.empty()) Rename(source, settings.fNameList, false);
     }
 };
 
@@ -179,6 +195,13 @@ SFExtensionExtNames gHandler;
 const bool gRegistered = (RegisterExtensionHandler(kLongNamesExtension, gHandler), true);
 
 }  // namespace
+
+void ApplyLongNames(QORA_DataSource& source, HeaderSettings& settings) {
+    if (settings.fNamesApplied == settings.fNameList.size()) return;
+    settings.fNamesApplied = settings.fNameList.size();
+    settings.fpFinder.reset();
+    Rename(source, settings.fNameList, false);
+}
 
 void GenerateShortNames(const QORA_DataSource& source, HeaderSettings& settings) {
     NameList& list = settings.fNameList;
@@ -201,6 +224,7 @@ void GenerateShortNames(const QORA_DataSource& source, HeaderSettings& settings)
         list[i].second = candidate;
         named[i] = true;
     }
+    NumberedShortNames numbered(used);
     for (int i = 0; i < count; ++i)
-        if (!named[i]) list[i].second = NumberedShortName(i + 1, list[i].first, used);
+        if (!named[i]) list[i].second = numbered.Next(i + 1, list[i].first);
 }

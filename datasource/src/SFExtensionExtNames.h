@@ -15,3 +15,9 @@ struct HeaderSettings;
 // variable, in dictionary order. Raises internal error 1504, naming the
 // variable, when none can be made.
 void GenerateShortNames(const QORA_DataSource& source, HeaderSettings& settings);
+
+// Renames the variables, and the members of the stored sets, by the name
+// list of the long names records read so far. The reader calls this once a
+// run of such records has ended, so that a file that spreads its names over
+// many records is renamed once, not once per record.
+void ApplyLongNames(QORA_DataSource& source, HeaderSettings& settings);

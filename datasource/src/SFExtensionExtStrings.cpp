@@ -8,15 +8,19 @@
 #include <iterator>
 #include <map>
 #include <memory>
-#include <set>
+#include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "HeaderSettings.h"
+#include "SFExtensionEncoding.h"
 #include "SFExtensionExtNames.h"
 #include "SystemFileDechunker.h"
 #include "SystemFileExtensionRecord.h"
+#include "codepage.h"
 #include "datasrc.h"
 #include "dserror.h"
 #include "qoramb.h"
@@ -33,7 +37,7 @@ constexpr ptrdiff_t kNameField = 16, kWidthField = 10, kMaxDigits = 5, kMaxSepar
 using StringWidths = std::map<int, int>;
 
 // Segments after the first are named from the first bytes of its key.
-std::string SegmentBase(const QORA_Variable& first) { return mbPrefix(first.GetKey(), kBaseBytes); }
+std::string SegmentBase(const std::string& key) { return mbPrefix(key, kBaseBytes); }
 
 std::string Base36(unsigned n) {
     static const char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
@@ -50,49 +54,103 @@ void Retype(QORA_Variable& var, int width) {
     var.SetWriteFormat(format);
 }
 
-// Replaces each very long string by its segments, the last string first so
-// that earlier indexes hold. Generated names avoid every key of the
-// dictionary and every short name, since the variables take their short
-// names after this.
+// Names segments base + counter in base 36, skipping every name taken. All
+// names of a base below its next counter are taken, and taken names stay
+// taken, so each base goes on where it stopped.
+class SegmentNamer {
+  public:
+    // Generated names avoid every key of the dictionary and every short
+    // name, since the variables take their short names after this.
+    SegmentNamer(const QORA_DataSource& source, const HeaderSettings& settings) {
+        for (int i = 0; i < source.ColumnCount(); ++i) fUsed.insert(source.GetVariable(i).GetKey());
+        for (const auto& names : settings.fNameList) fUsed.insert(names.second);
+    }
+    std::string Next(const std::string& base) {
+        unsigned& counter = fNext[base];
+        std::string name;
+        do name = base + Base36(counter++);
+        while (!fUsed.insert(name).second);
+        return name;
+    }
+
+  private:
+    std::unordered_set<std::string> fUsed;
+    std::unordered_map<std::string, unsigned> fNext;
+};
+
+// Replaces each very long string by its segments. The names are given from
+// the last string to the first, and the dictionary is built in one pass
+// from its end.
 void Split(QORA_DataSource& source, const HeaderSettings& settings) {
-    std::set<std::string> used;
-    for (int i = 0; i < source.ColumnCount(); ++i) used.insert(source.GetVariable(i).GetKey());
-    for (const auto& names : settings.fNameList) used.insert(names.second);
+    SegmentNamer namer(source, settings);
     const auto& strings = settings.fVeryLongStrings;
-    for (auto it = strings.rbegin(); it != strings.rend(); ++it) {
-        const auto [index, width] = *it;
-        const QORA_Variable whole = source.GetVariable(index);
-        const std::string base = SegmentBase(whole);
-        source.DeleteVariables(index, index);
-        unsigned counter = 0;
-        for (int j = 0; j < Plan::SegmentCount(width); ++j) {
+    std::vector<QORA_Variable> split;
+    split.reserve(size_t(source.ColumnCount()));
+    auto string = strings.rbegin();
+    for (int i = source.ColumnCount() - 1; i >= 0; --i) {
+        const QORA_Variable& whole = source.GetVariable(i);
+        if (string == strings.rend() || string->first != i) {
+            split.push_back(whole);
+            continue;
+        }
+        const int width = (string++)->second;
+        const std::string base = SegmentBase(whole.GetKey());
+        std::vector<std::string> names(size_t(Plan::SegmentCount(width)));
+        for (size_t j = 1; j < names.size(); ++j) names[j] = namer.Next(base);
+        for (size_t j = names.size(); j-- > 0;) {
             QORA_Variable segment = whole;
-            Retype(segment, Plan::SegmentWidth(width, j));
-            if (j > 0) {
-                std::string name;
-                do name = base + Base36(counter++);
-                while (!used.insert(name).second);
-                segment.SetName(name.c_str());
-            }
-            source.InsertVariable(index + j, segment);
+            Retype(segment, Plan::SegmentWidth(width, int(j)));
+            if (j > 0) segment.SetName(names[j].c_str());
+            split.push_back(std::move(segment));
         }
     }
+    std::reverse(split.begin(), split.end());
+    source.ReplaceAllVariables(std::move(split));
 }
+
+// The writer named the segments from a key in the file's own encoding, which
+// may cut and case a name otherwise than the interface's: while this scope
+// lasts, text is handled in the file's encoding when the file names one
+// that differs from the interface's.
+class FileTextScope {
+  public:
+    explicit FileTextScope(const HeaderSettings& settings) {
+        const std::string encoding = StatedEncodingName(settings);
+        if (encoding.empty() || IsSameEncoding(encoding.c_str(), InterfaceEncodingName().c_str()))
+            return;
+        if (IsSameEncoding(encoding.c_str(), "UTF-8"))
+            fScope.emplace();
+        else if (ConverterPtr cnv{OpenConverter(encoding.c_str())})
+            fScope.emplace(std::move(cnv));
+    }
+    // Whether names must be keyed again: the keys they hold are the interface's.
+    bool Rekeys() const { return fScope.has_value(); }
+
+  private:
+    std::optional<mbTextEncodingScope> fScope;
+};
 
 // Whether the variables from index on are the segments of a string of the
 // width that no earlier entry took; if so they are taken now.
-bool TakeSegments(const QORA_DataSource& source, int index, int width, std::vector<bool>& taken) {
+bool TakeSegments(const QORA_DataSource& source, int index, int width, const FileTextScope& text,
+                  std::vector<bool>& taken) {
     if (width <= kMaxShortString || width > QORA_Variable::MAX_STRING_TYPE) return false;
     const int count = Plan::SegmentCount(width);
     if (count > source.ColumnCount() - index) return false;
-    const std::string base = SegmentBase(source.GetVariable(index));
+    std::string rekeyed;
+    auto key = [&](const QORA_Variable& var) -> const std::string& {
+        if (!text.Rekeys()) return var.GetKey();
+        rekeyed = MakeLookupKey(var.GetName().data(), var.GetName().size());
+        return rekeyed;
+    };
+    const std::string base = SegmentBase(key(source.GetVariable(index)));
     const int full = width / int(Plan::kSureBytes), rest = width % int(Plan::kSureBytes);
     for (int j = 0; j < count; ++j) {
         const QORA_Variable& segment = source.GetVariable(index + j);
         if (taken[size_t(index + j)]) return false;
         const bool fits =
             j < full ? segment.GetType() == kMaxShortString &&
-                           segment.GetKey().compare(0, base.size(), base) == 0
+                           key(segment).compare(0, base.size(), base) == 0
                      : rest <= segment.GetType() && segment.GetType() <= 8 * ValueUnits(rest);
         if (!fits) return false;
     }
@@ -100,15 +158,15 @@ bool TakeSegments(const QORA_DataSource& source, int index, int width, std::vect
     return true;
 }
 
-// The entries whose segments hold up. An entry that breaks the format
-// raises SystemFileException; the names of the file are those of the long
-// names record, read before this one.
-StringWidths ParseEntries(const QORA_DataSource& source, const HeaderSettings& settings,
+// The entries whose segments hold up, checked once the whole record parsed.
+// An entry that breaks the format raises SystemFileException; the names of
+// the file are those of the long names record, read before this one.
+StringWidths ParseEntries(const QORA_DataSource& source, HeaderSettings& settings,
                           const std::string& text) {
     const std::map<std::string, std::string> longNames(settings.fNameList.begin(),
                                                        settings.fNameList.end());
-    std::vector<bool> taken(size_t(source.ColumnCount()), false);
-    StringWidths strings;
+    std::vector<std::pair<int, int>> entries;  // index and width
+    const VariableFinder& finder = settings.FinderFor(source);
     const char* p = text.data();
     const char* const e = p + text.size();
     while (p < e) {
@@ -117,7 +175,7 @@ StringWidths ParseEntries(const QORA_DataSource& source, const HeaderSettings& s
         QORA_FILE_CHECK_TEXT(kErrBadFormat, equal != nameEnd, "equal != content+16");
         const auto rename = longNames.find(std::string(p, equal));
         QORA_FILE_CHECK_TEXT(kErrBadFormat, rename != longNames.end(), "name == rename->first");
-        const int varIndex = source.FindVariable(rename->second.data(), rename->second.size());
+        const int varIndex = finder.Find(rename->second.data(), rename->second.size());
         QORA_FILE_CHECK(kErrBadFormat, varIndex >= 0);
 
         const char* const digits = equal + 1;
@@ -131,13 +189,18 @@ StringWidths ParseEntries(const QORA_DataSource& source, const HeaderSettings& s
         QORA_FILE_CHECK(kErrBadFormat, endLen == endDigits);
         int width = 0;
         for (const char* d = digits; d < endDigits; ++d) width = width * 10 + (*d - '0');
-        if (TakeSegments(source, varIndex, width, taken)) strings.emplace(varIndex, width);
+        entries.emplace_back(varIndex, width);
 
         p = endDigits;
         while (p < e && (*p == '\0' || *p == '\t')) ++p;
         QORA_FILE_CHECK_TEXT(kErrBadFormat, p - endDigits <= kMaxSeparators,
                              "content < endDigits+3");
     }
+    const FileTextScope fileText(settings);
+    std::vector<bool> taken(size_t(source.ColumnCount()), false);
+    StringWidths strings;
+    for (const auto& [index, width] : entries)
+        if (TakeSegments(source, index, width, fileText, taken)) strings.emplace(index, width);
     return strings;
 }
 
@@ -165,13 +228,14 @@ std::unique_ptr<SystemFileDechunker> MakePlan(const QORA_DataSource& source,
 
 // One variable of width W in place of each run of segments.
 void Merge(QORA_DataSource& source, const StringWidths& strings) {
-    for (auto it = strings.rbegin(); it != strings.rend(); ++it) {
-        const auto [index, width] = *it;
+    std::vector<QORA_DataSource::Replacement> runs;
+    runs.reserve(strings.size());
+    for (const auto& [index, width] : strings) {
         QORA_Variable whole = source.GetVariable(index);
         Retype(whole, width);
-        source.DeleteVariables(index, index + Plan::SegmentCount(width) - 1);
-        source.InsertVariable(index, whole);
+        runs.push_back({index, Plan::SegmentCount(width), {std::move(whole)}});
     }
+    source.ReplaceRuns(runs);
 }
 
 class SFExtensionExtStrings : public SystemFileExtensionHandler {
@@ -212,6 +276,7 @@ class SFExtensionExtStrings : public SystemFileExtensionHandler {
         if (strings.empty()) return;
         settings.fpDechunker = MakePlan(source, strings, uint32_t(settings.fCaseSize));
         Merge(source, strings);
+        settings.fpFinder.reset();
     }
 };
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "HeaderSettings.h"
 #include "SystemFileExtensionRecord.h"
@@ -32,7 +33,7 @@ void AppendCounted(std::string& bytes, const std::string& text) {
 // before it is used.
 class EntryReader {
   public:
-    EntryReader(const std::string& bytes, bool swapped)
+    EntryReader(std::string_view bytes, bool swapped)
         : fAt(bytes.data()), fEnd(bytes.data() + bytes.size()), fSwapped(swapped) {}
 
     bool AtEnd() const { return fAt >= fEnd; }
@@ -63,7 +64,7 @@ class EntryReader {
 
 // One variable's entry; the labels go to the variable when it exists under
 // that name with that width, and are dropped otherwise.
-void ImportEntry(QORA_DataSource& source, EntryReader& in) {
+void ImportEntry(QORA_DataSource& source, const VariableFinder& finder, EntryReader& in) {
     QORA_FILE_CHECK_TEXT(kErrBadFormat, in.Left() > 13, "r+13 < endr");
     const int32_t nameLength = in.Int();
     QORA_FILE_CHECK(kErrBadFormat, nameLength >= 0);
@@ -72,7 +73,7 @@ void ImportEntry(QORA_DataSource& source, EntryReader& in) {
     const std::string name = in.Bytes(nameLength);
     const int32_t varType = in.Int();
     const int32_t nLabels = in.Int();
-    const int index = source.FindVariable(name.data(), name.size());
+    const int index = finder.Find(name.data(), name.size());
     const bool matched = index >= 0 && source.GetVariable(index).IsString() &&
                          source.GetVariable(index).GetType() == varType;
     QORA_VLMap map = matched ? QORA_VLMap(varType) : QORA_VLMap();
@@ -122,9 +123,9 @@ class SFExtensionVLExtStrings : public SystemFileExtensionHandler {
     // Entries applied before a malformed one stay applied.
     void Import(QORA_DataSource& source, HeaderSettings& settings,
                 const SystemFileExtensionRecord& record) override {
-        const std::string bytes = record.Text();
-        EntryReader in(bytes, settings.fSwapped);
-        while (!in.AtEnd()) ImportEntry(source, in);
+        EntryReader in(record.TextView(), settings.fSwapped);
+        const VariableFinder& finder = settings.FinderFor(source);
+        while (!in.AtEnd()) ImportEntry(source, finder, in);
     }
 };
 

@@ -399,7 +399,9 @@ SystemFileDataSource::SaveDS::EStringMover::EStringMover(unsigned char* destinat
 
 // Each full segment takes 255 bytes of the string, fewer when that would cut
 // a character in two: the character then opens the next segment and NULs
-// fill the gap.
+// fill the gap. A reader keeps bytes 252 to 254 of a segment only up to the
+// last one that is not NUL, so NULs of the string itself must not end a
+// segment there: they open the next one instead.
 const unsigned char* SystemFileDataSource::SaveDS::EStringMover::Move(
     const unsigned char* source) const {
     const char* p = reinterpret_cast<const char*>(source);
@@ -412,6 +414,7 @@ const unsigned char* SystemFileDataSource::SaveDS::EStringMover::Move(
         if (rest >= kSegmentBytes) {
             taken =
                 p[kSegmentText - 1] == ' ' ? kSegmentText : WholeCharacters(p, rest, kSegmentText);
+            while (taken > kSegmentWidth && p[taken - 1] == '\0') --taken;
             fill = '\0';
         }
         std::memcpy(out, p, taken);

@@ -29,9 +29,9 @@ void SystemFileExtensionRecord::SetContents(const void* data) {
     std::memcpy(Contents(), data, ByteCount());
 }
 
-std::string SystemFileExtensionRecord::Text() const {
-    if (!m_pContents) return std::string();
-    return std::string(reinterpret_cast<const char*>(m_pContents.get()), size_t(ByteCount()));
+std::string_view SystemFileExtensionRecord::TextView() const {
+    if (!m_pContents) return {};
+    return std::string_view(reinterpret_cast<const char*>(m_pContents.get()), size_t(ByteCount()));
 }
 
 void SystemFileExtensionRecord::SetText(const std::string& text) {

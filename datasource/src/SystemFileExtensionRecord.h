@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "byteorder.h"
 #include "dserror.h"
@@ -44,7 +45,9 @@ class SystemFileExtensionRecord {
     template <class T>
     void SetUnits(const T* values, int32_t n);
     // The contents as bytes; empty when there are none.
-    std::string Text() const;
+    std::string Text() const { return std::string(TextView()); }
+    // The same without a copy, valid while the record keeps its contents.
+    std::string_view TextView() const;
     // Units of one byte; an empty text leaves the record empty.
     void SetText(const std::string& text);
 

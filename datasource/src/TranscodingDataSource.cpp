@@ -113,10 +113,13 @@ QORA_VLMap TranscodingDataSource::Convert(const QORA_VLMap& labels) {
             converted.Insert(pair.key.data(), label);
             continue;
         }
+        // A key is held without its trailing blank units: it may be shorter
+        // than the width.
+        const int stored = int(std::min<size_t>(pair.key.size(), size_t(labels.KeyType())));
         key.assign(size_t(keyType), ' ');
         int error = 0;
-        fDirection.convert(_my->_converter.get(), &key[0], keyType, pair.key.data(),
-                           labels.KeyType(), &error);
+        fDirection.convert(_my->_converter.get(), &key[0], keyType, pair.key.data(), stored,
+                           &error);
         if (error != 0) _my->_lossy = true;
         converted.Insert(key.data(), keyType, label);
     }

@@ -113,6 +113,22 @@ int QORA_DataSource::FindVariable(const char* name, size_t length) const {
     return -1;
 }
 
+VariableFinder::VariableFinder(const QORA_DataSource& source)
+    : fTable(size_t(source.ColumnCount())) {
+    size_t bytes = 0;
+    for (int i = 0; i < source.ColumnCount(); ++i) bytes += source.GetVariable(i).GetKey().size();
+    fKeys.reserve(bytes);
+    for (int i = 0; i < source.ColumnCount(); ++i) {
+        const std::string& key = source.GetVariable(i).GetKey();
+        fKeys += key;
+        fTable.Insert(std::string_view(fKeys).substr(fKeys.size() - key.size()), i);
+    }
+}
+
+int VariableFinder::Find(const char* name, size_t length) const {
+    return fTable.Find(MakeLookupKey(name, length));
+}
+
 int QORA_DataSource::IndexOfID(int32_t id) const {
     for (int i = 0; i < ColumnCount(); ++i)
         if (fData.fDictionary[i].GetID() == id) return i;
@@ -156,6 +172,32 @@ void QORA_DataSource::DeleteVariables(int start, int finish) {
                             fData.fDictionary.begin() + finish + 1);
     fData.fLayout.Erase(start, finish);
     CheckSplitAfterDelete();
+}
+
+void QORA_DataSource::ReplaceAllVariables(std::vector<QORA_Variable> variables) {
+    CaseLayout layout;
+    for (const QORA_Variable& var : variables) {
+        QORA_ASSERT(var.IsValid());
+        layout.Insert(layout.Count(), var.ValueUnits());
+    }
+    fData.fDictionary = std::move(variables);
+    fData.fLayout = std::move(layout);
+    CheckSplitAfterDelete();
+}
+
+void QORA_DataSource::ReplaceRuns(const std::vector<Replacement>& replacements) {
+    std::vector<QORA_Variable> dictionary;
+    dictionary.reserve(fData.fDictionary.size());
+    const auto old = fData.fDictionary.begin();
+    int next = 0;  // the first variable not yet taken over
+    for (const Replacement& run : replacements) {
+        QORA_ASSERT(next <= run.index && 0 <= run.count && run.count <= ColumnCount() - run.index);
+        dictionary.insert(dictionary.end(), old + next, old + run.index);
+        dictionary.insert(dictionary.end(), run.vars.begin(), run.vars.end());
+        next = run.index + run.count;
+    }
+    dictionary.insert(dictionary.end(), old + next, fData.fDictionary.end());
+    ReplaceAllVariables(std::move(dictionary));
 }
 
 void QORA_DataSource::CheckSplitAfterDelete() {

@@ -13,6 +13,7 @@
 
 #include "Attributes.h"
 #include "extension.h"
+#include "nametable.h"
 #include "trendsinfo.h"
 #include "variable.h"
 
@@ -50,6 +51,22 @@ class CaseLayout {
     std::vector<int32_t> fOffsets;
     int32_t fTotal = 0;
     int32_t fLastSize = 0;
+};
+
+class QORA_DataSource;
+
+// The variables of a source by lookup key, found as FindVariable finds them
+// (the first of equal keys wins) in a time that does not grow with the
+// dictionary. For a run of look-ups while no variable is renamed, added or
+// moved.
+class VariableFinder {
+  public:
+    explicit VariableFinder(const QORA_DataSource& source);
+    int Find(const char* name, size_t length) const;
+
+  private:
+    std::string fKeys;  // the keys, one after another, for the table to point into
+    NameTable fTable;
 };
 
 class QORA_DataSource {
@@ -108,6 +125,17 @@ class QORA_DataSource {
     void ReplaceVariable(int index, const QORA_Variable& var);
     // The inclusive range start..finish; nothing when it is empty.
     void DeleteVariables(int start, int finish);
+    // The variables in place of the whole dictionary, in one pass.
+    void ReplaceAllVariables(std::vector<QORA_Variable> variables);
+    // The variables vars in place of the count variables from index on.
+    struct Replacement {
+        int index;
+        int count;
+        std::vector<QORA_Variable> vars;
+    };
+    // Makes the replacements, in ascending order of index and apart from one
+    // another, in one pass over the dictionary and the case layout.
+    void ReplaceRuns(const std::vector<Replacement>& replacements);
     // Appends a new variable of the type; its index goes to *index.
     QORA_Variable& NewVariable(int type, int* index);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "qoramb.h"
 
@@ -85,8 +86,14 @@ void QORA_VLMapImpl::SetKeyType(int32_t keyType) {
     fKeyType = keyType;
 }
 
+const std::vector<QORA_VLMapImpl::Pair>& QORA_VLMapImpl::Pairs() const {
+    Settle();
+    return *fPairs;
+}
+
 std::vector<QORA_VLMapImpl::Pair>::const_iterator QORA_VLMapImpl::LowerBound(
     const std::string& key) const {
+    Settle();
     return std::lower_bound(fPairs->begin(), fPairs->end(), key,
                             [](const Pair& pair, const std::string& probe) {
                                 return CompareKeys(pair.key, probe) < 0;
@@ -98,33 +105,45 @@ std::vector<QORA_VLMapImpl::Pair>& QORA_VLMapImpl::EditPairs() {
     return *fPairs;
 }
 
+// A key at or past the last goes in at once; any other waits.
 void QORA_VLMapImpl::Insert(std::string key, std::string label) {
     key = Trimmed(std::move(key));
-    const size_t at = LowerBound(key) - fPairs->begin();
+    if (!fPending.empty() || (!fPairs->empty() && CompareKeys(fPairs->back().key, key) > 0)) {
+        fPending.push_back(Pair{std::move(key), std::move(label)});
+        return;
+    }
     std::vector<Pair>& pairs = EditPairs();
-    if (at < pairs.size() && pairs[at].key == key) {
-        pairs[at].label = std::move(label);
+    if (!pairs.empty() && pairs.back().key == key) {
+        pairs.back().label = std::move(label);
     } else {
-        pairs.insert(pairs.begin() + at, Pair{std::move(key), std::move(label)});
+        pairs.push_back(Pair{std::move(key), std::move(label)});
     }
 }
 
-// A stable sort keeps equal keys in their order of arrival; the last of them
-// wins, as it would by replacing the label of the ones before. The few
-// labels of most records are sorted by insertion, which needs no buffer as
-// the library's stable sort does, and merged in place: a large dictionary
-// holds many small maps.
-void QORA_VLMapImpl::InsertAll(std::vector<Pair> pairs) {
-    pairs.insert(pairs.begin(), fPairs->begin(), fPairs->end());
-    for (Pair& pair : pairs) pair.key = Trimmed(std::move(pair.key));
+void QORA_VLMapImpl::InsertAll(std::vector<Pair> pairs) { Settle(std::move(pairs)); }
+
+// A stable sort keeps equal keys in their order of arrival, and the merge
+// puts the held pairs first; the last of equal keys wins, as it would by
+// replacing the label of the ones before. The few labels of most records
+// are sorted by insertion, which needs no buffer as the library's stable
+// sort does: a large dictionary holds many small maps. The pairs change only
+// once everything is in place.
+void QORA_VLMapImpl::Settle(std::vector<Pair> more) const {
+    if (fPending.empty() && more.empty()) return;
+    more.insert(more.begin(), fPending.begin(), fPending.end());
+    for (Pair& pair : more) pair.key = Trimmed(std::move(pair.key));
     const auto less = [](const Pair& a, const Pair& b) { return CompareKeys(a.key, b.key) < 0; };
-    if (pairs.size() > kFewPairs) {
-        std::stable_sort(pairs.begin(), pairs.end(), less);
+    if (more.size() > kFewPairs) {
+        std::stable_sort(more.begin(), more.end(), less);
     } else {
-        for (size_t i = 1; i < pairs.size(); ++i)
-            for (size_t j = i; j > 0 && less(pairs[j], pairs[j - 1]); --j)
-                std::swap(pairs[j], pairs[j - 1]);
+        for (size_t i = 1; i < more.size(); ++i)
+            for (size_t j = i; j > 0 && less(more[j], more[j - 1]); --j)
+                std::swap(more[j], more[j - 1]);
     }
+    std::vector<Pair> pairs;
+    pairs.reserve(fPairs->size() + more.size());
+    std::merge(fPairs->begin(), fPairs->end(), std::make_move_iterator(more.begin()),
+               std::make_move_iterator(more.end()), std::back_inserter(pairs), less);
     size_t kept = 0;
     for (size_t i = 0; i < pairs.size(); ++i) {
         if (kept > 0 && pairs[kept - 1].key == pairs[i].key) {
@@ -140,6 +159,7 @@ void QORA_VLMapImpl::InsertAll(std::vector<Pair> pairs) {
         fPairs = std::make_shared<std::vector<Pair>>(std::move(pairs));
     else
         *fPairs = std::move(pairs);
+    fPending.clear();
 }
 
 const std::string* QORA_VLMapImpl::Lookup(const std::string& key) const {

@@ -38,7 +38,7 @@ class QORA_VLMapImpl : public QORA_RefCntObject {
     int32_t KeyType() const { return fKeyType; }
     void SetKeyType(int32_t keyType);
     int KeyBytes() const { return 8 * UnitsFor(fKeyType); }
-    const std::vector<Pair>& Pairs() const { return *fPairs; }
+    const std::vector<Pair>& Pairs() const;
 
     // Adds the pair, or replaces the label of an equal key.
     void Insert(std::string key, std::string label);
@@ -50,11 +50,17 @@ class QORA_VLMapImpl : public QORA_RefCntObject {
   private:
     std::vector<Pair>::const_iterator LowerBound(const std::string& key) const;
     std::vector<Pair>& EditPairs();
+    // Merges the waiting pairs and then more into the pairs.
+    void Settle(std::vector<Pair> more = {}) const;
 
     int32_t fKeyType;
     // Sorted by CompareKeys, no two keys equal. Clones made to change only
     // the key type share the pairs until one of them changes a pair.
-    std::shared_ptr<std::vector<Pair>> fPairs;
+    mutable std::shared_ptr<std::vector<Pair>> fPairs;
+    // Pairs inserted before the last one, in order of arrival: they wait for
+    // the next look at the pairs, so that inserting in descending order
+    // costs no shift of the pairs per insert.
+    mutable std::vector<Pair> fPending;
 };
 
 // The handle to a value label map (null for no labels), with an optional

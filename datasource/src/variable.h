@@ -94,11 +94,30 @@ class QORA_Variable : public QORA_Variable_Enumerations {
 
     QORA_VLMap GetValueLabels() const;
     void SetValueLabels(const QORA_VLMap& labels);
+    // Calls change with the variable's own map, or with a new one of its
+    // type that it keeps when change returns: a map is copied only when
+    // another variable shares it.
+    template <class Change>
+    void ChangeValueLabels(Change&& change) {
+        QORA_VLMap& labels = Edit().fValueLabels;
+        if (labels.IsValid()) {
+            change(labels);
+            return;
+        }
+        QORA_VLMap map(GetType());
+        change(map);
+        labels = std::move(map);
+    }
 
     // Changed by setting a changed copy: a reference into the shared object
     // would outlive the next copy of the handle.
     const Attributes& GetAttributes() const { return Impl().fAttributes; }
     void SetAttributes(const Attributes& attributes);
+    // Hands change the attributes in place, copied first only when shared.
+    template <class Change>
+    void ChangeAttributes(Change change) {
+        change(Edit().fAttributes);
+    }
 
     // Properties alike; the identity does not take part.
     bool operator==(const QORA_Variable& other) const;

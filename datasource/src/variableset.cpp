@@ -111,9 +111,9 @@ std::string NameKey(std::string_view name) {
 using SetIndex = std::unordered_map<std::string, size_t>;
 
 // Member names are matched against variables on their first bytes only.
-std::string MemberKey(const std::string& name) {
+bool NamesVariable(const VariableFinder& variables, const std::string& name) {
     const std::string cut = mbPrefix(name, kMaxNameBytes);
-    return MakeLookupKey(cut.data(), cut.size());
+    return variables.Find(cut.data(), cut.size()) >= 0;
 }
 
 // A later line naming an earlier set takes that set's place.
@@ -126,24 +126,44 @@ void Merge(QORA_VariableSetList& sets, SetIndex& index, QORA_VariableSet set) {
     }
 }
 
-void LoadRecord(const QORA_DataSource& source, int32_t type, bool multResp,
-                QORA_VariableSetList& sets, SetIndex& index) {
-    if (!source.HasExtension(type)) return;
-    const QORA_Extension record = source.GetExtension(type);
-    const std::string_view content = record.Impl()->Content();
-    size_t start = 0;
-    while (start < content.size()) {
-        size_t end = content.find('\n', start);
-        if (end == std::string_view::npos) end = content.size();
-        const std::string_view line = content.substr(start, end - start);
-        start = end + 1;
-        if (line.size() <= 1) continue;
-        // Some writers leave the "$" off multiple response set names.
-        std::optional<QORA_VariableSet> set = multResp && line[0] != '$'
-                                                  ? QORA_VariableSet::Parse("$" + std::string(line))
-                                                  : QORA_VariableSet::Parse(line);
-        if (set) Merge(sets, index, std::move(*set));
+// The record types of a family, in the order they are read.
+std::vector<int32_t> FamilyTypes(QORA_SetFamily family) {
+    if (family == QORA_SetFamily::kMultipleResponse)
+        return {kMultRespExtension, kExtendedMultRespExtension};
+    return {kVariableSetExtension};
+}
+
+// Each line of the family's records that parses, in order.
+template <class Visit>
+void ForEachStoredSet(const QORA_DataSource& source, QORA_SetFamily family, Visit visit) {
+    const bool multResp = family == QORA_SetFamily::kMultipleResponse;
+    for (const int32_t type : FamilyTypes(family)) {
+        if (!source.HasExtension(type)) continue;
+        const QORA_Extension record = source.GetExtension(type);
+        const std::string_view content = record.Impl()->Content();
+        size_t start = 0;
+        while (start < content.size()) {
+            size_t end = content.find('\n', start);
+            if (end == std::string_view::npos) end = content.size();
+            const std::string_view line = content.substr(start, end - start);
+            start = end + 1;
+            if (line.size() <= 1) continue;
+            // Some writers leave the "$" off multiple response set names.
+            std::optional<QORA_VariableSet> set =
+                multResp && line[0] != '$' ? QORA_VariableSet::Parse("$" + std::string(line))
+                                           : QORA_VariableSet::Parse(line);
+            if (set) visit(std::move(*set));
+        }
     }
+}
+
+// The text of the record a set is stored in: variable sets, extended
+// dichotomy sets, other multiple response sets.
+std::string& TextFor(const QORA_VariableSet& set, std::string texts[3]) {
+    if (set.GetCategory() == QORA_VariableSet::kVariableSet) return texts[0];
+    if (set.GetCategory() == QORA_VariableSet::kMultipleDichotomy && set.IsExtended())
+        return texts[1];
+    return texts[2];
 }
 
 void StoreText(QORA_DataSource& source, int32_t type, const std::string& text) {
@@ -233,28 +253,59 @@ bool QORA_VariableSet::RemoveVariablesIf(const std::function<bool(const std::str
 QORA_VariableSetList LoadVariableSets(const QORA_DataSource& source, QORA_SetFamily family) {
     QORA_VariableSetList sets;
     SetIndex index;
-    if (family == QORA_SetFamily::kMultipleResponse) {
-        LoadRecord(source, kMultRespExtension, true, sets, index);
-        LoadRecord(source, kExtendedMultRespExtension, true, sets, index);
-    } else {
-        LoadRecord(source, kVariableSetExtension, false, sets, index);
-    }
+    ForEachStoredSet(source, family,
+                     [&](QORA_VariableSet set) { Merge(sets, index, std::move(set)); });
     return sets;
 }
 
+namespace {
+
+void StoreTexts(QORA_DataSource& source, const std::string texts[3]) {
+    StoreText(source, kMultRespExtension, texts[2]);
+    StoreText(source, kVariableSetExtension, texts[0]);
+    StoreText(source, kExtendedMultRespExtension, texts[1]);
+}
+
+}  // namespace
+
 void StoreVariableSets(QORA_DataSource& source, const QORA_VariableSetList& sets) {
-    std::string variableSets, extended, multResp;
-    for (const QORA_VariableSet& set : sets) {
-        if (set.GetCategory() == QORA_VariableSet::kVariableSet)
-            set.AppendLine(variableSets);
-        else if (set.GetCategory() == QORA_VariableSet::kMultipleDichotomy && set.IsExtended())
-            set.AppendLine(extended);
-        else
-            set.AppendLine(multResp);
+    std::string texts[3];
+    for (const QORA_VariableSet& set : sets) set.AppendLine(TextFor(set, texts));
+    StoreTexts(source, texts);
+}
+
+void TidyStoredSets(QORA_DataSource& source, QORA_SetFamily family, bool rewrite) {
+    const std::vector<int32_t> types = FamilyTypes(family);
+    if (std::none_of(types.begin(), types.end(),
+                     [&](int32_t type) { return source.HasExtension(type); }))
+        return;
+    // While no line repeats a set's name (no two hashes of names are equal)
+    // and every member names a variable, the sets are the lines as they
+    // are: the records are written again line by line, never held whole.
+    const VariableFinder variables(source);
+    std::vector<size_t> names;
+    std::string texts[3];
+    bool asTheLines = true;
+    ForEachStoredSet(source, family, [&](const QORA_VariableSet& set) {
+        if (!asTheLines) return;
+        names.push_back(std::hash<std::string>()(NameKey(set.GetName())));
+        const auto& members = set.GetVariables();
+        asTheLines = !members.empty() &&
+                     std::all_of(members.begin(), members.end(), [&](const std::string& name) {
+                         return NamesVariable(variables, name);
+                     });
+        if (rewrite) set.AppendLine(TextFor(set, texts));
+    });
+    std::sort(names.begin(), names.end());
+    if (asTheLines && std::adjacent_find(names.begin(), names.end()) == names.end()) {
+        if (rewrite) StoreTexts(source, texts);
+        return;
     }
-    StoreText(source, kMultRespExtension, multResp);
-    StoreText(source, kVariableSetExtension, variableSets);
-    StoreText(source, kExtendedMultRespExtension, extended);
+    QORA_VariableSetList sets = LoadVariableSets(source, family);
+    if (PruneVariableSets(sets, source))
+        ReplaceVariableSets(source, family, sets);
+    else if (rewrite && !sets.empty())
+        StoreVariableSets(source, sets);
 }
 
 void ReplaceVariableSets(QORA_DataSource& source, QORA_SetFamily family,
@@ -270,12 +321,11 @@ void ReplaceVariableSets(QORA_DataSource& source, QORA_SetFamily family,
 
 bool PruneVariableSets(QORA_VariableSetList& sets, const QORA_DataSource& source) {
     if (sets.empty()) return false;
-    std::unordered_set<std::string> keys;
-    for (int i = 0; i < source.ColumnCount(); ++i) keys.insert(source.GetVariable(i).GetKey());
+    const VariableFinder variables(source);
     bool removed = false;
     for (QORA_VariableSet& set : sets) {
         removed |= set.RemoveVariablesIf(
-            [&keys](const std::string& name) { return keys.count(MemberKey(name)) == 0; });
+            [&](const std::string& name) { return !NamesVariable(variables, name); });
     }
     const auto kept = std::remove_if(sets.begin(), sets.end(), [](const QORA_VariableSet& set) {
         return set.GetVariables().empty();

@@ -105,6 +105,12 @@ void StoreVariableSets(QORA_DataSource& source, const QORA_VariableSetList& sets
 void ReplaceVariableSets(QORA_DataSource& source, QORA_SetFamily family,
                          const QORA_VariableSetList& sets);
 
+// What the reader does with the stored sets of one family: prunes them as
+// below, writing the family's records again when that removed anything, and
+// always with rewrite. Holds the sets whole only when pruning or repeated
+// names call for it.
+void TidyStoredSets(QORA_DataSource& source, QORA_SetFamily family, bool rewrite);
+
 // Removes member names that name no variable of the data source, then sets
 // left without members. Returns whether anything was removed.
 bool PruneVariableSets(QORA_VariableSetList& sets, const QORA_DataSource& source);

@@ -5,6 +5,7 @@
 #include <float.h>
 #include <math.h>
 #include <stdint.h>
+#include <string.h>
 
 typedef int (*WholeCaseIn)(int handle, void* caseRecord);
 typedef int (*WholeCaseOut)(int handle, const void* caseRecord);
@@ -52,4 +53,40 @@ int qoraio_write_cases(WholeCaseOut out, int handle, double* buffer, int64_t cas
         if (status != 0) return status;
     }
     return 0;
+}
+
+/* Copies `cases` cases into `block` (`units` value units each) from
+ * `columns` columns: column c's value of case i is the `sizes[c]` bytes at
+ * addresses[c] + i * strides[c], and goes to unit places[c] of the case.
+ * All columns of a case are read before the next case, so that a frame
+ * whose columns share one block of memory is read in one pass. */
+void qoraio_gather_cases(double* block, int64_t cases, int units, int columns,
+                         const intptr_t* addresses, const int64_t* strides, const int* sizes,
+                         const int* places) {
+    for (int64_t i = 0; i < cases; ++i) {
+        unsigned char* record = (unsigned char*)(block + i * units);
+        for (int c = 0; c < columns; ++c) {
+            const unsigned char* from = (const unsigned char*)addresses[c] + i * strides[c];
+            if (sizes[c] == 8) {
+                memcpy(record + 8 * places[c], from, 8);
+            } else {
+                memcpy(record + 8 * places[c], from, (size_t)sizes[c]);
+            }
+        }
+    }
+}
+
+/* The largest finite magnitude in each of `columns` columns of doubles
+ * (addresses and strides as above) into top[c]; case by case as above. */
+void qoraio_column_tops(int64_t cases, int columns, const intptr_t* addresses,
+                        const int64_t* strides, double* top) {
+    for (int c = 0; c < columns; ++c) top[c] = 0.0;
+    for (int64_t i = 0; i < cases; ++i) {
+        for (int c = 0; c < columns; ++c) {
+            double value;
+            memcpy(&value, (const unsigned char*)addresses[c] + i * strides[c], sizeof value);
+            value = fabs(value);
+            top[c] = value > top[c] && value <= DBL_MAX ? value : top[c];
+        }
+    }
 }

@@ -1,6 +1,8 @@
 """Dates between the file, which counts seconds since 14 October 1582, and
 NumPy's datetime64, which counts nanoseconds since 1970."""
 
+import datetime
+
 import numpy as np
 
 # Format type codes whose values are calendar dates, with or without a time.
@@ -39,3 +41,24 @@ def format_for(values):
     ns = np.asarray(values, "M8[ns]").view(np.int64)
     ns = ns[ns != _NAT]
     return DATE_FORMAT if not (ns % (86400 * _NS)).any() else DATETIME_FORMAT
+
+
+_START = datetime.datetime(1582, 10, 14)
+
+
+def to_objects(seconds):
+    """datetime.date objects when every value is a whole day, else datetime
+    objects, None for NaN; covers the years 1 to 9999, which datetime64[ns]
+    does not. Raises OverflowError for a value beyond them."""
+    days = bool(np.all(np.isnan(seconds) | (seconds % 86400 == 0)))
+    moments = [None if s != s else _START + datetime.timedelta(seconds=s) for s in seconds.tolist()]
+    return np.array([m.date() if days and m else m for m in moments], object)
+
+
+def from_objects(values):
+    """Seconds since 1582 of datetime.date or datetime objects (None for
+    missing), and the format that shows them."""
+    seconds = np.array([np.nan if v is None else ((v if isinstance(v, datetime.datetime) else datetime.datetime(
+        v.year, v.month, v.day)) - _START).total_seconds() for v in values], np.float64)
+    known = seconds[~np.isnan(seconds)]
+    return seconds, DATE_FORMAT if not (known % 86400).any() else DATETIME_FORMAT

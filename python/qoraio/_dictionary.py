@@ -12,32 +12,38 @@ _int, _dbl, _str = ctypes.c_int, ctypes.c_double, ctypes.c_char_p
 
 
 # The library's calls must not overlap, and it takes no lock of its own.
-_serial = threading.Lock()
+# Reentrant, as an abandoned chunk iterator may close its file whenever the
+# collector finds it, even inside another file's block in the same thread.
+serial = threading.RLock()
 
 
 class Handle:
-    """An open file handle, closed however the block ends; threads take
-    turns for the whole block."""
+    """An open file handle, closed however the block ends. Threads take
+    turns for the whole block, or, when hold is false, for opening and
+    closing only: the caller then takes `serial` around its own calls."""
 
-    def __init__(self, path, open_call, close_call):
-        self._path, self._open, self._close = path, open_call, close_call
+    def __init__(self, path, open_call, close_call, hold=True):
+        self._path, self._open, self._close, self._hold = path, open_call, close_call, hold
 
     def __enter__(self):
-        _serial.acquire()
-        handle = _int(-1)
+        serial.acquire()
+        handle, opened = _int(-1), False
         try:
             check(self._open(self._path, ctypes.byref(handle)), "cannot open %r" % self._path.decode(ENCODING, "replace"))
-        except BaseException:
-            _serial.release()
-            raise
+            opened = True
+        finally:
+            if not (opened and self._hold):
+                serial.release()
         self._handle = handle.value
         return self._handle
 
     def __exit__(self, *exc):
+        if not self._hold:
+            serial.acquire()
         try:
             self._close(self._handle)
         finally:
-            _serial.release()
+            serial.release()
 
 
 def units(width):

@@ -2,9 +2,12 @@
 are found, the prototypes of the calls the package uses, the text encoding
 of the interface, and the exception that carries a status code."""
 
+import contextlib
 import ctypes
 import locale
 import os
+import shutil
+import tempfile
 from pathlib import Path
 
 # Every status a call may return, with its name and a plain sentence.
@@ -55,6 +58,7 @@ STATUSES = {
     77: ("QORA_STATUS_BAD_MRSET_INDEX", "there is no multiple response set of that index"),
 }
 
+_LIBRARY = "libqoraio32.so"
 END_OF_FILE = -5
 NO_LABELS = -8
 NO_LABEL = -9
@@ -69,6 +73,27 @@ class QoraError(Exception):
         super().__init__("%s (%s, %d): %s" % (what, self.name, status, sentence))
 
 
+class QoraioWarning(UserWarning):
+    """Something was changed on the way to or from a file, as the message
+    says; the subclasses tell what."""
+
+
+class TruncatedLabelWarning(QoraioWarning):
+    """A label longer than the file holds was cut at a whole character."""
+
+
+class RenamedVariableWarning(QoraioWarning):
+    """A column name that is no valid variable name was written under another."""
+
+
+class TimezoneWarning(QoraioWarning):
+    """Timezone-aware moments were written as UTC, without their zone."""
+
+
+class DateRangeWarning(QoraioWarning):
+    """Dates beyond datetime64[ns] were read as Python dates or datetimes."""
+
+
 def check(status, what):
     """Raises for an error; warnings and success pass."""
     if status > 0:
@@ -76,16 +101,50 @@ def check(status, what):
     return status
 
 
-def _find(name):
-    """The shared object in the folder QORAIO_LIBRARY_DIR names, beside the
-    package, in the build folder of the source tree, or wherever the loader
-    finds installed libraries."""
+def _library_places():
+    """Where the library is looked for, in order, each with how to name it:
+    the one installed together with this package, the one QORAIO_LIBRARY
+    names (the file or its folder), the build folder of the source tree,
+    and last whatever the system's loader finds under the bare name."""
     here = Path(__file__).resolve().parent
-    chosen = os.environ.get("QORAIO_LIBRARY_DIR")
-    for folder in [Path(chosen)] if chosen else [here, here.parent.parent / "build"]:
-        if (folder / name).exists():
-            return str(folder / name)
-    return name
+    try:
+        from ._installed import LIBRARY_DIR
+        yield "installed with the package", here / LIBRARY_DIR / _LIBRARY
+    except ImportError:
+        pass
+    chosen = os.environ.get("QORAIO_LIBRARY")
+    if chosen:
+        yield "QORAIO_LIBRARY", Path(chosen) / _LIBRARY if Path(chosen).is_dir() else Path(chosen)
+    yield "the build folder", here.parent.parent / "build" / _LIBRARY
+    yield "the system's library path", None
+
+
+def _open_library():
+    tried = []
+    for place, path in _library_places():
+        if path is not None and not path.is_file():
+            tried.append("%s (%s)" % (path, place))
+            continue
+        try:
+            return ctypes.CDLL(str(path) if path else _LIBRARY), path
+        except OSError as error:
+            tried.append("%s (%s): %s" % (path or _LIBRARY, place, error))
+    raise ImportError("the qoraio32 library was not found; looked in %s. Install it (make install), build it "
+                      "(make build), or set QORAIO_LIBRARY to the path of %s" % ("; ".join(tried), _LIBRARY))
+
+
+def _case_loops(library_path):
+    """The compiled case loops: built into the package by pip or make
+    install, or beside the library in a build folder."""
+    here = Path(__file__).resolve().parent
+    built = sorted(here.glob("_cases*.so")) + [here / "libqoraio_cases.so"]
+    if library_path is not None:
+        built.append(library_path.parent / "libqoraio_cases.so")
+    for path in built:
+        if path.is_file():
+            return ctypes.CDLL(str(path))
+    raise ImportError("the compiled case loops of the package were not found in %s; reinstall the package "
+                      "(pip install ./python) or build them (make build)" % ", ".join(map(str, built)))
 
 
 _c = ctypes
@@ -107,6 +166,7 @@ _PROTOTYPES = {
     "qoraGetVarNames": [_int, _p(_int), _p(_p(_str)), _p(_p(_int))],
     "qoraFreeVarNames": [_p(_str), _p(_int), _int],
     "qoraSetVarName": [_int, _str, _int],
+    "qoraValidateVarname": [_str],
     "qoraGetVarLabelLong": [_int, _str, _str, _int, _p(_int)],
     "qoraSetVarLabel": [_int, _str, _str],
     "qoraGetVarPrintFormat": [_int, _str, _p(_int), _p(_int), _p(_int)],
@@ -145,19 +205,23 @@ _OPTIONAL = {
 
 
 def _load():
-    lib = ctypes.CDLL(_find("libqoraio32.so"))
+    lib, library_path = _open_library()
     for table, required in ((_PROTOTYPES, True), (_OPTIONAL, False)):
         for name, argtypes in table.items():
             if not required and not hasattr(lib, name):
                 continue
             call = getattr(lib, name)
             call.argtypes, call.restype = argtypes, _int
-    loops = ctypes.CDLL(_find("libqoraio_cases.so"))
+    loops = _case_loops(library_path)
     loops.qoraio_read_cases.argtypes = [_c.c_void_p, _int, _c.c_void_p, _c.c_int64, _int,
                                         _c.c_void_p, _int, _p(_c.c_int64)]
     loops.qoraio_write_cases.argtypes = [_c.c_void_p, _int, _c.c_void_p, _c.c_int64, _int,
                                          _c.c_void_p, _int]
     loops.qoraio_read_cases.restype = loops.qoraio_write_cases.restype = _int
+    loops.qoraio_gather_cases.argtypes = [_c.c_void_p, _c.c_int64, _int, _int, _c.c_void_p, _c.c_void_p, _c.c_void_p,
+                                          _c.c_void_p]
+    loops.qoraio_column_tops.argtypes = [_c.c_int64, _int, _c.c_void_p, _c.c_void_p, _c.c_void_p]
+    loops.qoraio_gather_cases.restype = loops.qoraio_column_tops.restype = None
     return lib, loops
 
 
@@ -196,3 +260,17 @@ def raw(value):
 
 def file_name(path):
     return os.fsencode(os.fspath(path))
+
+
+@contextlib.contextmanager
+def spooled(source):
+    """The file name of a path; a readable binary file-like object is copied
+    into a temporary file first, as the library opens files by name."""
+    if not hasattr(source, "read"):
+        yield file_name(source)
+        return
+    with tempfile.TemporaryDirectory(prefix="qoraio-") as folder:
+        name = os.path.join(folder, "data")
+        with open(name, "wb") as copy:
+            shutil.copyfileobj(source, copy)
+        yield file_name(name)

@@ -8,38 +8,124 @@ import numpy as np
 import pandas as pd
 
 from . import _dates
-from ._dictionary import (Handle, file_items, format_of, missing_of, names_and_widths, runs, units,
+from ._dictionary import (Handle, file_items, format_of, missing_of, names_and_widths, runs, serial, units,
                           value_labels_of, variable)
-from ._lib import QoraError, check, file_name, lib, loops, raw, text
+from ._lib import DateRangeWarning, QoraError, check, lib, loops, raw, spooled, text
+
+_BUFFER_BYTES = 1 << 20  # whole cases read at a time when only some variables are kept
 
 
 def read_meta(path):
-    """The dictionary of the file: a dict with the file's items and, under
-    "variables", one dict per variable in file order."""
-    with Handle(file_name(path), lib.qoraOpenRead, lib.qoraCloseRead) as h:
+    """The dictionary of the file (a path or a binary file-like object): a
+    dict with the file's items and, under "variables", one dict per
+    variable in file order."""
+    with spooled(path) as name, Handle(name, lib.qoraOpenRead, lib.qoraCloseRead) as h:
         meta = file_items(h)
         meta["variables"] = [variable(h, name, width) for name, width in names_and_widths(h)]
         return meta
 
 
-def read(path, columns=None, cases=None, labels=False, user_missing=False):
-    """The cases of the file as a DataFrame.
+def read(path, columns=None, cases=None, labels=False, convert_missing=False, chunksize=None):
+    """The cases of the file (a path, or a binary file-like object, which is
+    copied into a temporary file first) as a DataFrame.
 
-    columns: names of the variables to read, in the order wanted (all when None).
+    columns: names of the variables to read, in the order wanted (all when
+        None); only their values are kept, a block of cases at a time.
     cases: (start, stop) numbered as a slice, from 0 and stop excluded; the
         reader seeks to start, so parts of a file can be read separately.
     labels: labelled variables become categoricals of their labels.
-    user_missing: keep user-missing values instead of making them NaN.
+    convert_missing: user-missing values become NaN; by default they keep
+        their values, which `write` with the metadata of `read_meta` marks
+        as missing again.
+    chunksize: instead of one DataFrame, an iterator of DataFrames of that
+        many cases (the last may have fewer), indexed on from the first,
+        that keeps the file open until it is exhausted or closed.
+
+    Numeric variables shown without decimals whose values are all whole
+    come as int64; dates as datetime64, or as datetime.date/datetime
+    objects (with a DateRangeWarning) when one lies beyond its years.
     """
-    name = file_name(path)
-    with Handle(name, lib.qoraOpenRead, lib.qoraCloseRead) as h:
+    if chunksize is not None:
+        if int(chunksize) < 1:
+            raise ValueError("chunksize must be 1 or more, not %r" % chunksize)
+        return _chunks(path, columns, cases, labels, convert_missing, int(chunksize))
+    with spooled(path) as name, Handle(name, lib.qoraOpenRead, lib.qoraCloseRead) as h:
+        chosen = _Cases(h, name, columns, cases, labels)
+        block = chosen.read(h, chosen.rows)
+    return _frame(block, chosen.variables, labels, convert_missing)
+
+
+def _chunks(path, columns, cases, labels, convert_missing, chunksize):
+    # Other files may be read between two chunks: the lock is taken per call.
+    with spooled(path) as name, Handle(name, lib.qoraOpenRead, lib.qoraCloseRead, hold=False) as h:
+        with serial:
+            chosen = _Cases(h, name, columns, cases, labels)
+        first = 0
+        while True:
+            with serial:
+                block = chosen.read(h, chunksize)
+            if not len(block):
+                return
+            frame = _frame(block, chosen.variables, labels, convert_missing)
+            frame.index = pd.RangeIndex(first, first + len(frame))
+            first += len(frame)
+            yield frame
+
+
+class _Cases:
+    """The chosen variables of an open file, each with its first unit in
+    the blocks `read` returns, and the cases still to read, the file
+    positioned at the first of them."""
+
+    def __init__(self, h, name, columns, cases, labels):
         all_vars = names_and_widths(h)
         offsets = np.cumsum([0] + [units(w) for _, w in all_vars])
-        size = _case_size(h, int(offsets[-1]))
+        self.units = _case_size(h, int(offsets[-1])) // 8
         picked = _choose(all_vars, columns)
-        block = _read_cases(h, name, size, cases, [int(offsets[i]) for i, (_, w) in enumerate(all_vars) if w == 0])
-        chosen = [(_essentials(h, *all_vars[i], labels), int(offsets[i])) for i in picked]
-    return _frame(block, chosen, labels, user_missing)
+        self.numeric = runs([int(offsets[i]) for i, (_, w) in enumerate(all_vars) if w == 0])
+        # The units kept of each case: all of them, or those of the chosen variables.
+        self.take, positions = None, [offsets[i] for i in picked]
+        if picked != list(range(len(all_vars))):
+            self.take = np.concatenate([np.arange(offsets[i], offsets[i + 1]) for i in picked] + [np.arange(0)])
+            positions = np.cumsum([0] + [offsets[i + 1] - offsets[i] for i in picked])[:-1]
+        self.variables = [(_essentials(h, *all_vars[i], labels), int(p)) for i, p in zip(picked, positions)]
+        self.next, self.rows = _case_range(h, name, self.units, cases)
+        if self.next > 0 and self.rows > 0:
+            check(lib.qoraSeekNextCase(h, self.next), "cannot seek to case %d" % self.next)
+
+    def read(self, h, count):
+        """Up to count more cases as a float64 block of the kept units,
+        system-missing already NaN in the numeric ones."""
+        count = min(count, self.rows)
+        if self.take is None:
+            block = np.empty((count, self.units), np.float64)
+            done = self._into(h, block)
+        else:
+            # Whole cases pass through a small buffer; only the kept units stay.
+            block = np.empty((count, len(self.take)), np.float64)
+            buffer = np.empty((max(1, min(count, _BUFFER_BYTES // (self.units * 8))), self.units), np.float64)
+            done = 0
+            while done < count:
+                part = buffer[: min(len(buffer), count - done)]
+                got = self._into(h, part)
+                np.take(part[:got], self.take, axis=1, out=block[done: done + got], mode="clip")
+                done += got
+                if got < len(part):
+                    break
+        self.rows = self.rows - done if done == count else 0
+        return block[:done]
+
+    def _into(self, h, block):
+        """Reads up to len(block) cases into block; the number read."""
+        if not len(block):
+            return 0
+        done = ctypes.c_int64()
+        status = loops.qoraio_read_cases(ctypes.cast(lib.qoraWholeCaseIn, ctypes.c_void_p), h, block.ctypes.data,
+                                         len(block), self.units, self.numeric.ctypes.data, len(self.numeric) // 2,
+                                         ctypes.byref(done))
+        check(status, "cannot read case %d" % (self.next + done.value))
+        self.next += done.value
+        return done.value
 
 
 def _essentials(h, name, width, labels):
@@ -87,31 +173,13 @@ def _case_range(h, path, units_per_case, cases):
     return start, max(0, min(stop - start, room))
 
 
-def _read_cases(h, path, size, cases, numeric_offsets):
-    """The chosen cases as a (cases, units) float64 block, system-missing
-    already NaN in the numeric units."""
-    units_per_case = size // 8
-    start, rows = _case_range(h, path, units_per_case, cases)
-    block = np.empty((rows, units_per_case), np.float64)
-    if rows == 0:
-        return block
-    if start > 0:
-        check(lib.qoraSeekNextCase(h, start), "cannot seek to case %d" % start)
-    numeric = runs(numeric_offsets)
-    done = ctypes.c_int64()
-    status = loops.qoraio_read_cases(ctypes.cast(lib.qoraWholeCaseIn, ctypes.c_void_p), h, block.ctypes.data, rows,
-                                     units_per_case, numeric.ctypes.data, len(numeric) // 2, ctypes.byref(done))
-    check(status, "cannot read case %d" % (start + done.value))
-    return block[: done.value]
-
-
-def _frame(block, chosen, labels, user_missing):
+def _frame(block, chosen, labels, convert_missing):
     names = [var["name"] for var, _ in chosen]
     if all(var["width"] == 0 for var, _ in chosen):
         offsets = [offset for _, offset in chosen]
         values = block if offsets == list(range(block.shape[1])) else block[:, offsets]
         for j, (var, _) in enumerate(chosen):
-            _user_missing(values[:, j], var, user_missing)
+            _user_missing(values[:, j], var, convert_missing)
         frame = pd.DataFrame(values, columns=names, copy=False)
     else:
         columns = {}
@@ -119,16 +187,40 @@ def _frame(block, chosen, labels, user_missing):
             if var["width"]:
                 columns[var["name"]] = _strings(block, offset, var["width"])
             else:
-                columns[var["name"]] = _user_missing(np.array(block[:, offset]), var, user_missing)
+                columns[var["name"]] = _user_missing(np.array(block[:, offset]), var, convert_missing)
         frame = pd.DataFrame(columns)
     for var, _ in chosen:
-        if var["width"] == 0 and var["print_format"][0] in _dates.DATE_FORMATS:
-            frame[var["name"]], lost = _dates.to_datetime64(frame[var["name"]].to_numpy())
-            if lost:
-                warnings.warn("%s: %d dates outside the years 1678 to 2261 read as NaT" % (var["name"], lost))
+        name, dated = var["name"], var["print_format"][0] in _dates.DATE_FORMATS
+        if var["width"] == 0 and dated:
+            frame[name] = _moments(name, frame[name].to_numpy())
         if labels and var["value_labels"]:
-            frame[var["name"]] = _categorical(frame[var["name"]], var["value_labels"])
+            frame[name] = _categorical(frame[name], var["value_labels"])
+        elif var["width"] == 0 and not dated and var["print_format"][2] == 0:
+            frame[name] = _whole(frame[name])
     return frame
+
+
+def _moments(name, seconds):
+    """datetime64 of the dates; Python objects when one is beyond it, or the
+    seconds themselves when one is beyond those too."""
+    moments, lost = _dates.to_datetime64(seconds)
+    if not lost:
+        return moments
+    try:
+        kept, how = _dates.to_objects(seconds), "Python dates"
+    except OverflowError:
+        kept, how = seconds, "seconds since 14 October 1582"
+    warnings.warn("%s: %d dates lie outside the years 1678 to 2261 of datetime64[ns]; the column holds %s"
+                  % (name, lost, how), DateRangeWarning, stacklevel=4)
+    return kept
+
+
+def _whole(column):
+    """int64 when every value is whole and none is missing."""
+    values = column.to_numpy()
+    if np.all((values == np.round(values)) & (np.abs(values) <= 2.0**53)):
+        return column.astype(np.int64)
+    return column
 
 
 def _strings(block, offset, width):
@@ -137,9 +229,9 @@ def _strings(block, offset, width):
     return pd.Series([text(b.rstrip(b" ")) for b in cells.view("S%d" % width).ravel()], dtype=object)
 
 
-def _user_missing(values, var, keep):
+def _user_missing(values, var, convert):
     """Turns the variable's user-missing values into NaN, in place."""
-    if keep or not (var["missing_values"] or var["missing_range"]):
+    if not convert or not (var["missing_values"] or var["missing_range"]):
         return values
     missing = np.isin(values.view(np.int64), np.array(var["missing_values"], np.float64).view(np.int64))
     if var["missing_range"] is not None:
@@ -151,8 +243,11 @@ def _user_missing(values, var, keep):
 
 def _categorical(column, value_labels):
     """Labels in place of labelled values; a value without a label keeps its
-    own text, so that nothing is lost."""
-    mapped = [value_labels.get(v, v if isinstance(v, str) else "%g" % v) if pd.notna(v) else None for v in column]
+    own text, so that nothing is lost. Each distinct value is looked up once."""
+    codes, distinct = pd.factorize(column.to_numpy())
+    names = [value_labels.get(v, v if isinstance(v, str) else "%g" % v) for v in distinct]
     categories = list(dict.fromkeys(value_labels.values()))
-    categories += sorted({m for m in mapped if m is not None} - set(categories))
-    return pd.Categorical(mapped, categories=categories)
+    categories += sorted(set(names) - set(categories))
+    position = {c: i for i, c in enumerate(categories)}
+    # factorize numbers a missing value -1, which picks the appended -1.
+    return pd.Categorical.from_codes(np.array([position[n] for n in names] + [-1])[codes], categories)

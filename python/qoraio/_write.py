@@ -2,7 +2,10 @@
 given, in the shape `read_meta` returns."""
 
 import ctypes
+import datetime
 import os
+import shutil
+import tempfile
 import warnings
 
 import numpy as np
@@ -10,14 +13,20 @@ import pandas as pd
 
 from . import _dates
 from ._dictionary import Handle, runs, units
-from ._lib import check, file_name, has, lib, loops, raw
+from ._lib import (ENCODING, RenamedVariableWarning, TimezoneWarning, TruncatedLabelWarning, check, file_name, has, lib, loops,
+                   raw)
 
 _MAX_STRING = 32767
+_MAX_NAME = 64
+_RESERVED = {"ALL", "AND", "BY", "EQ", "GE", "GT", "LE", "LT", "NE", "NOT", "OR", "TO", "WITH"}
+# Warnings of the label calls: the label was stored cut at a whole character.
+_LABEL_CUT = {-2: 256, -4: 120}
 _CHUNK_BYTES = 1 << 20  # cases are assembled a cache-sized block at a time
 
 
-def write(df, path, meta=None, compress=True):
-    """Writes the DataFrame as a system file.
+def write(df, path, meta=None, compress=True, write_index=True, strict=False):
+    """Writes the DataFrame as a system file, at a path or into a writable
+    binary file-like object (through a temporary file).
 
     Columns become variables in order: numbers and booleans numeric,
     datetime64 numeric with a date format, categoricals numeric codes 1, 2,
@@ -26,41 +35,82 @@ def write(df, path, meta=None, compress=True):
     labels, formats, missing values, value labels, display properties,
     attributes and the file's id string and weight; a string keeps a width
     given there when its values fit.
+
+    write_index: a named or non-default index is written as the first
+        variables (a default RangeIndex never is).
+    strict: a name that must be repaired, a label longer than the file
+        holds or timezone-aware moments raise ValueError instead of a
+        RenamedVariableWarning, TruncatedLabelWarning or TimezoneWarning
+        (the moments being written as UTC). Columns of timedeltas, bytes
+        or mixed types raise TypeError.
     """
+    if hasattr(path, "write"):
+        with tempfile.TemporaryDirectory(prefix="qoraio-") as folder:
+            write(df, os.path.join(folder, "data"), meta, compress, write_index, strict)
+            with open(os.path.join(folder, "data"), "rb") as data:
+                shutil.copyfileobj(data, path)
+        return
+    index = df.index
+    if write_index and not (isinstance(index, pd.RangeIndex) and index.start == 0 and index.step == 1
+                            and index.name is None):
+        df = df.reset_index()
     given = {v["name"]: v for v in (meta or {}).get("variables", [])}
-    columns = [_Column(str(name), df[name], given.get(str(name), {})) for name in df.columns]
-    name, opened = file_name(path), False
+    names = _variable_names([str(name) for name in df.columns], strict)
+    columns = [_Column(new, df.iloc[:, i], given.get(old, {}), strict) for i, (old, new) in enumerate(names)]
+    _number_formats([c for c in columns if c.format is None], len(df))
+    if (meta or {}).get("weight"):
+        meta = {**meta, "weight": dict(names).get(meta["weight"], meta["weight"])}
+    # The file is written in a folder of its own beside the target and put
+    # in its place only when complete, so that a failed write leaves no
+    # half-written file and an earlier file at the target as it was. A link
+    # is written through; a device or pipe can only be written in place.
+    target = os.path.realpath(file_name(path))
+    in_place = os.path.exists(target) and not os.path.isfile(target)
+    folder = None if in_place else tempfile.mkdtemp(prefix=b".qoraio-", dir=os.path.dirname(target))
+    name = target if in_place else os.path.join(folder, os.path.basename(target))
     try:
         with Handle(name, lib.qoraOpenWrite, lib.qoraCloseWrite) as h:
-            opened = True
             check(lib.qoraSetCompression(h, int(bool(compress))), "cannot set the compression")
             for column in columns:
                 column.define(h)
             _define_file(h, meta or {})
             check(lib.qoraCommitHeader(h), "cannot write the dictionary")
             _write_cases(h, columns, len(df))
-    except BaseException:
-        if opened and os.path.exists(name):  # no half-written file is left
-            os.remove(name)
-        raise
+        if folder:
+            os.replace(name, target)
+    finally:
+        if folder:
+            shutil.rmtree(folder, ignore_errors=True)
 
 
 class _Column:
     """One column: its variable's definition and its values as file units."""
 
-    def __init__(self, name, series, given):
-        self.name, self.given, self.labels = name, dict(given), {}
+    def __init__(self, name, series, given, strict):
+        self.name, self.given, self.labels, self.strict = name, dict(given), {}, strict
         if isinstance(series.dtype, pd.CategoricalDtype):
             series = self._categories(series)
+        if pd.api.types.is_timedelta64_dtype(series.dtype):
+            raise TypeError("column %r holds time spans (timedelta), which a file cannot hold" % name)
         if pd.api.types.is_datetime64_any_dtype(series.dtype):
-            moments = series.dt.tz_convert(None) if series.dt.tz is not None else series
+            moments = series
+            if series.dt.tz is not None:
+                if strict:
+                    raise ValueError("column %r holds moments in %s, not UTC" % (name, series.dt.tz))
+                warnings.warn("column %r: moments in %s are written as UTC" % (name, series.dt.tz), TimezoneWarning,
+                              stacklevel=3)
+                moments = series.dt.tz_convert(None)
             self.values, self.width = _dates.to_seconds(moments.to_numpy()), 0
             self.format = _dates.format_for(moments.to_numpy())
+        elif series.dtype == object and _kinds(series) and all(issubclass(k, datetime.date) for k in _kinds(series)):
+            self.values, self.format = _dates.from_objects([None if _null(v) else v for v in series])
+            self.width = 0
         elif pd.api.types.is_bool_dtype(series.dtype) or pd.api.types.is_numeric_dtype(series.dtype):
+            _refuse_inexact(series)
             # NumPy columns come as they are; nullable ones give NaN for NA.
             plain = isinstance(series.dtype, np.dtype)
             self.values = series.to_numpy(np.float64) if plain else series.to_numpy(np.float64, na_value=np.nan)
-            self.width, self.format = 0, _number_format(series, self.values)
+            self.width, self.decimals, self.format = 0, _decimals(series, self.values), None
         else:
             self.values, self.width = _strings(series, given.get("width", 0))
             self.format = (1, self.width, 0)
@@ -70,7 +120,8 @@ class _Column:
     def _categories(self, series):
         """The values behind a categorical, when the given value labels name
         them (a category that is no label being its value's own text, as
-        `read` makes it); else codes 1, 2, ... labelled with the categories."""
+        `read` makes it); numbers themselves; else codes 1, 2, ... labelled
+        with the categories."""
         given = self.given.get("value_labels") or {}
         values = {label: value for value, label in given.items()}
         strings = bool(self.given.get("width"))
@@ -80,6 +131,9 @@ class _Column:
                 return series.cat.rename_categories(originals).astype(object if strings else np.float64)
         except (TypeError, ValueError):
             pass
+        kind = series.cat.categories.dtype
+        if pd.api.types.is_numeric_dtype(kind) and not pd.api.types.is_bool_dtype(kind):
+            return series.astype(np.float64 if series.isna().any() else kind)  # numbers stand for themselves
         self.given.pop("value_labels", None)
         self.labels = {float(i + 1): str(c) for i, c in enumerate(series.cat.categories)}
         codes = series.cat.codes.to_numpy().astype(np.float64)
@@ -92,19 +146,27 @@ class _Column:
             code, width, decimals = self._format(given.get(item))
             check(call(h, key, code, decimals, width), "cannot set the %s of %r" % (item.replace("_", " "), self.name))
         if given.get("label"):
-            check(lib.qoraSetVarLabel(h, key, raw(given["label"])), "cannot set the label of %r" % self.name)
+            self._label(lib.qoraSetVarLabel(h, key, raw(given["label"])), "label")
         _define_missing(h, key, self.width, given)
         for value, label in {**self.labels, **(given.get("value_labels") or {})}.items():
             if self.width:
                 status = lib.qoraSetVarCValueLabel(h, key, raw(value), raw(label))
             else:
                 status = lib.qoraSetVarNValueLabel(h, key, float(value), raw(label))
-            check(status, "cannot set a value label of %r" % self.name)
+            self._label(status, "value label %r" % label)
         for call, item in ((lib.qoraSetVarMeasureLevel, "measure"), (lib.qoraSetVarAlignment, "alignment"),
                            (lib.qoraSetVarColumnWidth, "column_width")):
             if given.get(item) is not None:
                 check(call(h, key, given[item]), "cannot set the %s of %r" % (item.replace("_", " "), self.name))
         _define_attributes(h, "qoraSetVarAttributes", given.get("attributes"), key)
+
+    def _label(self, status, what):
+        check(status, "cannot set the %s of %r" % (what, self.name))
+        if status in _LABEL_CUT:
+            message = "the %s of %r is longer than %d bytes" % (what, self.name, _LABEL_CUT[status])
+            if self.strict:
+                raise ValueError(message)
+            warnings.warn(message + "; it was cut", TruncatedLabelWarning, stacklevel=5)
 
     def _format(self, given):
         """A given format, unless it no longer fits a string grown wider."""
@@ -113,19 +175,95 @@ class _Column:
         return given or self.format
 
 
-def _number_format(series, values):
-    """Whole numbers without decimals, as wide as the widest; others F8.2."""
-    if not (pd.api.types.is_integer_dtype(series.dtype) or pd.api.types.is_bool_dtype(series.dtype)):
-        return (5, 8, 2)
-    known = values[~np.isnan(values)]
-    digits = len("%d" % np.abs(known).max()) + 1 if known.size else 1
-    return (5, min(40, max(8, digits)), 0)
+def _decimals(series, values):
+    """0 for integers; for floats the fewest decimals, from one (so that
+    they read back as floats) to 16, that show exactly a thousand values
+    spread over the column (the format only shows the values, which are
+    stored whole)."""
+    if pd.api.types.is_integer_dtype(series.dtype) or pd.api.types.is_bool_dtype(series.dtype):
+        return 0
+    sample = values[:: max(1, values.size // 1000)]
+    sample = sample[np.isfinite(sample)]
+    return next((d for d in range(1, 16) if np.array_equal(np.round(sample, d), sample)), 16)
+
+
+def _number_formats(columns, rows):
+    """Each numeric column's format, as wide as its widest finite value;
+    the values of all of them are read in one pass."""
+    addresses, strides = _pointers([c.values for c in columns])
+    tops = np.zeros(len(columns))
+    loops.qoraio_column_tops(rows, len(columns), addresses.ctypes.data, strides.ctypes.data, tops.ctypes.data)
+    for column, top in zip(columns, tops):
+        width = len("%d" % top) + 1 + (column.decimals + 1 if column.decimals else 0)
+        column.format = (17, 40, 16) if width > 40 else (5, max(8, width), column.decimals)
+
+
+def _null(value):
+    return value is None or value is pd.NA or value is pd.NaT or (isinstance(value, float) and value != value)
+
+
+def _kinds(series):
+    """The types of the values of an object column, missing ones left out."""
+    return {type(v) for v in series if not _null(v)}
+
+
+def _variable_names(wanted, strict):
+    """(column name, variable name) pairs: a name the library refuses, or
+    one that repeats another, is repaired with a warning."""
+    used = {n.upper() for n in wanted if lib.qoraValidateVarname(raw(n)) == 0}
+    pairs = []
+    for name in wanted:
+        new = name
+        if lib.qoraValidateVarname(raw(name)) != 0 or any(p[1].upper() == name.upper() for p in pairs):
+            new = _repaired(name, used)
+            if strict:
+                raise ValueError("column %r is no valid variable name (it could be written as %r)" % (name, new))
+            warnings.warn("column %r is written as variable %r" % (name, new), RenamedVariableWarning, stacklevel=3)
+        used.add(new.upper())
+        pairs.append((name, new))
+    return pairs
+
+
+def _repaired(name, used):
+    """Other characters replaced by "_", a "V" before a bad start or a
+    reserved word, cut to the longest name, and "_2", "_3", ... until the
+    name is new."""
+    fixed = "".join(c if not c.isascii() or c.isalnum() or c in "@#$_." else "_" for c in name.strip())
+    if not fixed or fixed[0] in "0123456789_.#$" or fixed.upper() in _RESERVED:
+        fixed = "V" + fixed
+    candidate, n = _cut(fixed, _MAX_NAME), 1
+    while candidate.upper() in used:
+        n += 1
+        candidate = _cut(fixed, _MAX_NAME - len("_%d" % n)) + "_%d" % n
+    return candidate
+
+
+def _cut(text, size):
+    """The longest start of text that takes at most size bytes."""
+    return raw(text)[:size].decode(ENCODING, "ignore")
+
+
+def _refuse_inexact(series):
+    """Numbers are stored as doubles: a 64-bit integer column is refused when
+    a double would change one of its values."""
+    if not pd.api.types.is_integer_dtype(series.dtype) or series.dtype.itemsize < 8:
+        return
+    ints = series.dropna().to_numpy(np.dtype(series.dtype.kind + "8"))
+    for value in ints[np.abs(ints.astype(np.float64)) >= 2.0**53].tolist():
+        if int(float(value)) != value:
+            raise ValueError("column %r holds %d, which a double cannot hold exactly" % (series.name, value))
 
 
 def _strings(series, given_width):
     """Blank-padded bytes of each value, and the variable's width: the widest
     value, or the given width when every value fits in it."""
-    encoded = [b"" if v is None or (not isinstance(v, str) and pd.isna(v)) else raw(str(v)) for v in series]
+    kinds = _kinds(series)
+    if any(issubclass(k, (bytes, bytearray, memoryview)) for k in kinds):
+        raise TypeError("column %r holds bytes; only text (str) can be written as a string" % series.name)
+    if not all(issubclass(k, str) for k in kinds):
+        raise TypeError("column %r holds values of types %s; a column must hold text, numbers or dates alone"
+                        % (series.name, ", ".join(sorted(k.__name__ for k in kinds))))
+    encoded = [b"" if _null(v) else raw(v) for v in series]
     width = max([len(b) for b in encoded] + [1])
     if width > _MAX_STRING:
         raise ValueError("column %r holds a value of %d bytes; at most %d fit" % (series.name, width, _MAX_STRING))
@@ -168,22 +306,27 @@ def _define_file(h, meta):
     _define_attributes(h, "qoraSetFileAttributes", meta.get("attributes"))
 
 
+def _pointers(arrays):
+    """Addresses and strides of 1-D arrays, for the case loops."""
+    return (np.array([a.ctypes.data for a in arrays], np.intp),
+            np.array([a.strides[0] for a in arrays], np.int64))
+
+
 def _write_cases(h, columns, rows):
     offsets = np.cumsum([0] + [units(c.width) for c in columns])
     case_units = int(offsets[-1])
     numeric = runs([offsets[i] for i, c in enumerate(columns) if c.width == 0])
+    addresses, strides = _pointers([c.values for c in columns])
+    sizes = np.array([c.values.itemsize for c in columns], np.intc)
+    places = np.array(offsets[:-1], np.intc)
     step = max(1, _CHUNK_BYTES // (case_units * 8))
     block = np.empty((min(step, rows), case_units), np.float64)
     write_case = ctypes.cast(lib.qoraWholeCaseOut, ctypes.c_void_p)
     for first in range(0, rows, step):
         part = block[: min(step, rows - first)]
-        for column, offset in zip(columns, offsets):
-            values = column.values[first: first + len(part)]
-            if column.width:
-                cells = values.view(np.uint8).reshape(len(part), -1)
-                part.view(np.uint8)[:, offset * 8: offset * 8 + cells.shape[1]] = cells
-            else:
-                part[:, offset] = values
+        starts = addresses + first * strides
+        loops.qoraio_gather_cases(part.ctypes.data, len(part), case_units, len(columns), starts.ctypes.data,
+                                  strides.ctypes.data, sizes.ctypes.data, places.ctypes.data)
         status = loops.qoraio_write_cases(write_case, h, part.ctypes.data, len(part), case_units,
                                           numeric.ctypes.data, len(numeric) // 2)
         check(status, "cannot write case %d" % first)

@@ -1,9 +1,11 @@
+import ctypes.util
+import datetime
 import io
 import os
 import re
+import shutil
 import subprocess
 import sys
-import warnings
 from pathlib import Path
 
 import numpy as np
@@ -11,7 +13,7 @@ import pandas as pd
 import pytest
 
 import qoraio
-from qoraio._lib import ENCODING, STATUSES
+from qoraio._lib import ENCODING, STATUSES, raw
 
 ROOT = Path(__file__).resolve().parents[2]
 SAMPLE = ROOT / "examples" / "sample.qsf"
@@ -86,30 +88,68 @@ def test_case_ranges_read_as_slices(tmp_path):
         qoraio.read(tmp_path / "r.qsf", columns=["Nope"])
 
 
-def test_user_missing_values_become_nan_unless_kept(tmp_path):
-    frame = pd.DataFrame({"A": [1.0, 99.0, -7.0, -5.0, 3.0]})
-    meta = {"variables": [{"name": "A", "missing_values": [99.0], "missing_range": (-9.0, -5.0)}]}
-    qoraio.write(frame, tmp_path / "m.qsf", meta=meta)
-    assert qoraio.read(tmp_path / "m.qsf").A.tolist()[::4] == [1.0, 3.0]
-    assert qoraio.read(tmp_path / "m.qsf").A.isna().tolist() == [False, True, True, True, False]
-    pd.testing.assert_frame_equal(qoraio.read(tmp_path / "m.qsf", user_missing=True), frame)
+@pytest.mark.parametrize("compress", [True, False])
+def test_chunks_and_chosen_columns_read_as_the_whole_file(tmp_path, monkeypatch, compress):
+    frame = pd.DataFrame({"N": np.arange(1000.0) / 4, "S": ["s%d" % (i % 7) for i in range(1000)], "L": np.arange(1000) % 3})
+    qoraio.write(frame, tmp_path / "c.qsf", meta={"variables": [{"name": "L", "value_labels": {0: "zero", 1: "one"}}]},
+                 compress=compress)
+    whole = qoraio.read(tmp_path / "c.qsf", labels=True)
+    chunks = []
+    for chunk in qoraio.read(tmp_path / "c.qsf", chunksize=300, labels=True):
+        chunks.append(chunk)
+        qoraio.read_meta(tmp_path / "c.qsf")  # the open file holds no lock between chunks
+    assert [len(c) for c in chunks] == [300, 300, 300, 100]
+    pd.testing.assert_frame_equal(pd.concat(chunks), whole)
+    monkeypatch.setattr(qoraio._read, "_BUFFER_BYTES", 100)  # a few cases per pass
+    for columns in (["S", "N"], ["L"], []):
+        part = qoraio.read(tmp_path / "c.qsf", columns=columns, cases=(5, 995))
+        pd.testing.assert_frame_equal(part, frame[columns][5:995].reset_index(drop=True))
+
+
+def test_read_dask_on_two_worker_processes_equals_read(tmp_path):
+    distributed = pytest.importorskip("distributed")
+    frame = pd.DataFrame({"N": np.arange(5000) * 0.5, "I": np.arange(5000), "S": ["s%d" % (i % 13) for i in range(5000)]})
+    qoraio.write(frame, tmp_path / "c.qsf")
+    qoraio.write(frame, tmp_path / "r.qsf", compress=False)
+    with distributed.LocalCluster(n_workers=2, threads_per_worker=1, dashboard_address=None) as cluster, \
+            distributed.Client(cluster):
+        for name in ("c.qsf", "r.qsf"):
+            lazy = qoraio.read_dask(tmp_path / name, npartitions=3)
+            assert lazy.npartitions == 3
+            pd.testing.assert_frame_equal(lazy.compute(), qoraio.read(tmp_path / name))
+            part = qoraio.read_dask(tmp_path / name, npartitions=4, columns=["S"]).partitions[2].compute()
+            pd.testing.assert_frame_equal(part, frame[["S"]][2500:3750])
+
+
+def test_the_readme_recipe_keeps_every_value_and_definition(tmp_path):
+    with pytest.warns(qoraio.DateRangeWarning, match="Born: 1 dates"):  # 14 October 1582
+        frame, meta = qoraio.read(SAMPLE), qoraio.read_meta(SAMPLE)
+    qoraio.write(frame, tmp_path / "copy.qsf", meta=meta)
+    with pytest.warns(qoraio.DateRangeWarning):
+        pd.testing.assert_frame_equal(qoraio.read(tmp_path / "copy.qsf"), frame)
+    assert qoraio.read_meta(tmp_path / "copy.qsf")["variables"] == meta["variables"]
+    # User-missing values (Sex 9, Score -99 to -1) are kept unless converted.
+    with pytest.warns(qoraio.DateRangeWarning):
+        converted = qoraio.read(SAMPLE, convert_missing=True)
+    user_missing = (frame.Sex == 9) | frame.Score.between(-99, -1)
+    assert user_missing.sum() >= 2
+    assert (converted.Sex.isna() | converted.Score.isna()).tolist() == (
+        user_missing | frame.Sex.isna() | frame.Score.isna()).tolist()
 
 
 def test_the_sample_file_reads_as_the_dump_tool_prints_it():
-    build = Path(os.environ.get("QORAIO_LIBRARY_DIR", ROOT / "build"))
+    build = Path(os.environ.get("QORAIO_LIBRARY", ROOT / "build"))
     dump = subprocess.run([build / "tools" / "qoradump", "--cases", SAMPLE], capture_output=True, check=True).stdout
     expected = pd.read_csv(io.BytesIO(dump), dtype=str, keep_default_na=False)
-    with warnings.catch_warnings(record=True) as caught:
-        warnings.simplefilter("always")
-        frame = qoraio.read(SAMPLE, user_missing=True)
-    assert len(caught) == 1 and pd.isna(frame.Born[5])  # 14 October 1582 is beyond datetime64[ns]
+    with pytest.warns(qoraio.DateRangeWarning):
+        frame = qoraio.read(SAMPLE)
     assert list(frame.columns) == list(expected.columns)
     for name in frame.columns:
         got = frame[name]
-        if got.dtype == object:
+        if name == "Born":
+            shown = got.map(lambda d: "" if d is None else d.isoformat())
+        elif got.dtype == object:
             shown = got
-        elif name == "Born":
-            shown = got.dt.strftime("%Y-%m-%d").fillna("1582-10-14").where(expected.Born != "", "")
         else:
             shown = got.map(lambda x: "" if np.isnan(x) else "%g" % x)
         assert shown.tolist() == expected[name].tolist(), name
@@ -134,8 +174,98 @@ def test_bad_files_raise_with_the_status_name(tmp_path):
     assert qoraio.read(tmp_path / "raw.qsf").A.tolist() == list(range(50))
 
 
-def test_a_refused_frame_leaves_no_file(tmp_path):
-    with pytest.raises(qoraio.QoraError) as error:
-        qoraio.write(pd.DataFrame({"1st": [1.0]}), tmp_path / "bad.qsf")
-    assert error.value.name == "QORA_STATUS_BAD_VAR_NAME"
-    assert not (tmp_path / "bad.qsf").exists()
+@pytest.mark.parametrize("frame, refusal", [
+    (pd.DataFrame({"span": pd.to_timedelta([1], "s")}), "'span' holds time spans"),
+    (pd.DataFrame({"mix": ["a", 1]}), "'mix' holds values of types int, str"),
+    (pd.DataFrame({"big": np.array([1, 2**53 + 1], np.int64)}), "'big' holds 9007199254740993"),
+    (pd.DataFrame({"neg": pd.array([None, -(2**53) - 1], "Int64")}), "'neg' holds -9007199254740993"),
+    (pd.DataFrame({"top": np.array([2**64 - 1], np.uint64)}), "'top' holds 18446744073709551615"),
+    (pd.DataFrame({"raw": [b"abc", "x"]}), "'raw' holds bytes"),
+])
+def test_a_refused_frame_leaves_an_earlier_file_as_it_was(tmp_path, frame, refusal):
+    (tmp_path / "kept.qsf").symlink_to("data.qsf")
+    exact = [2**60, -(2**53)]  # 64-bit integers a double holds are written
+    qoraio.write(pd.DataFrame({"A": np.array(exact, np.int64)}), tmp_path / "kept.qsf")
+    with pytest.raises((TypeError, ValueError), match=re.escape(refusal)):
+        qoraio.write(frame, tmp_path / "kept.qsf")
+    assert qoraio.read(tmp_path / "data.qsf").A.tolist() == exact
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["data.qsf", "kept.qsf"]
+    assert (tmp_path / "kept.qsf").is_symlink()
+
+
+@pytest.mark.parametrize("frame, meta, warning, written", [
+    (pd.DataFrame({"1st": [1.0], "a b": [2.0], "A_B": [3.0]}), {}, qoraio.RenamedVariableWarning,
+     lambda path: list(qoraio.read(path).columns) == ["V1st", "a_b_2", "A_B"]),
+    (pd.DataFrame({"x": [1.0]}), {"variables": [{"name": "x", "label": "\u00e9" * 200, "value_labels": {1: "e" * 130}}]},
+     qoraio.TruncatedLabelWarning, lambda path: [(v["label"], v["value_labels"]) for v in qoraio.read_meta(path)[
+         "variables"]] == [(raw("\u00e9" * 200)[:256].decode(ENCODING, "ignore"), {1.0: "e" * 120})]),
+    (pd.DataFrame({"t": pd.to_datetime(["2020-01-01 12:00"]).tz_localize("Europe/Paris")}), {}, qoraio.TimezoneWarning,
+     lambda path: qoraio.read(path).t.tolist() == [pd.Timestamp("2020-01-01 11:00")]),
+])
+def test_changes_are_warned_or_refused_when_strict(tmp_path, frame, meta, warning, written):
+    if ENCODING.lower().replace("-", "") != "utf8" and meta:
+        pytest.skip("the label is UTF-8 text")
+    with pytest.warns(warning):
+        qoraio.write(frame, tmp_path / "w.qsf", meta=meta)
+    assert written(tmp_path / "w.qsf")
+    with pytest.raises(ValueError):
+        qoraio.write(frame, tmp_path / "strict.qsf", meta=meta, strict=True)
+    assert not (tmp_path / "strict.qsf").exists()
+
+
+def test_integers_floats_indexes_and_far_dates_come_back_as_written(tmp_path):
+    frame = pd.DataFrame({
+        "I": np.array([1, -7, 2**31 - 1], np.int32), "F": [0.5, 1234567.125, -3.0],
+        "D": [datetime.date(1582, 10, 14), None, datetime.date(9999, 12, 31)],
+        "T": [datetime.datetime(1600, 1, 1, 12, 30, 15, 250000), None, datetime.datetime(2000, 1, 1)],
+        "K": pd.Categorical([30, 10, 30]),
+    }, index=pd.Index([10, 20, 30], name="key"))
+    qoraio.write(frame, tmp_path / "n.qsf")
+    with pytest.warns(qoraio.DateRangeWarning):
+        back = qoraio.read(tmp_path / "n.qsf")
+    pd.testing.assert_frame_equal(back, frame.reset_index().astype({"I": np.int64, "K": np.int64}))
+    formats = [v["print_format"] for v in qoraio.read_meta(tmp_path / "n.qsf")["variables"]]
+    assert formats == [(5, 8, 0), (5, 11, 0), (5, 12, 3), (20, 11, 0), (22, 20, 0), (5, 8, 0)]
+    qoraio.write(frame, tmp_path / "n.qsf", write_index=False)
+    assert qoraio.read_meta(tmp_path / "n.qsf")["variables"][0]["name"] == "I"
+
+
+def test_file_like_objects_are_read_and_written():
+    frame, buffer = pd.DataFrame({"A": [1.5, 2.5], "S": ["x", "y"]}), io.BytesIO()
+    qoraio.write(frame, buffer, meta={"variables": [{"name": "A", "label": "a"}]})
+    pd.testing.assert_frame_equal(qoraio.read(io.BytesIO(buffer.getvalue())), frame)
+    assert qoraio.read_meta(io.BytesIO(buffer.getvalue()))["variables"][0]["label"] == "a"
+    with open(SAMPLE, "rb") as sample:
+        assert qoraio.read_meta(sample) == qoraio.read_meta(SAMPLE)
+
+
+def test_pip_installs_a_package_that_reads_from_any_folder(tmp_path):
+    source, venv, elsewhere = tmp_path / "src", tmp_path / "venv", tmp_path / "elsewhere"
+    # A copy, so that the build leaves the source tree as it was.
+    shutil.copytree(ROOT / "python", source, ignore=shutil.ignore_patterns("tests", "build", "*.so", "__pycache__"))
+    elsewhere.mkdir()
+    # The build tools run without the sanitizer runtime the tests may preload.
+    env = {k: v for k, v in os.environ.items() if k not in ("LD_PRELOAD", "PYTHONPATH")}
+    subprocess.run([sys.executable, "-m", "venv", "--system-site-packages", venv], check=True, env=env)
+    subprocess.run([venv / "bin" / "python", "-m", "pip", "install", "-q", "--no-index", "--no-build-isolation",
+                    source], check=True, env=env, capture_output=True)
+    script = "import qoraio, qoraio._lib as l; print(l.lib._name, l.loops._name, len(qoraio.read(%r)))" % str(SAMPLE)
+
+    def run(python=venv / "bin" / "python", **settings):
+        run_env = {**env, "LD_PRELOAD": os.environ.get("LD_PRELOAD", ""), **settings}
+        return subprocess.run([python, "-c", script], cwd=elsewhere, env=run_env, capture_output=True, text=True)
+
+    library = Path(qoraio._lib.lib._name).resolve()
+    done = run(QORAIO_LIBRARY=str(library))
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.split()[1:] == [str(next((venv / "lib").glob("*/site-packages/qoraio/_cases*.so"))), "12"]
+    if not ctypes.util.find_library("qoraio32"):
+        assert "set QORAIO_LIBRARY" in run(QORAIO_LIBRARY=str(tmp_path / "nowhere.so")).stderr
+
+    # What `make install` installs finds its own library, whatever QORAIO_LIBRARY says.
+    subprocess.run(["cmake", "--install", library.parent, "--prefix", tmp_path / "prefix"], check=True, env=env,
+                   capture_output=True)
+    package = next((tmp_path / "prefix").glob("lib/python3*/dist-packages"))
+    done = run(sys.executable, PYTHONPATH=str(package), QORAIO_LIBRARY=str(tmp_path / "nowhere.so"))
+    assert done.returncode == 0, done.stderr
+    assert Path(done.stdout.split()[0]).resolve().parent == tmp_path / "prefix" / "lib" and "12" in done.stdout

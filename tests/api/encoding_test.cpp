@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <cctype>
 #include <clocale>
+#include <cstdlib>
 #include <iterator>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "api_handles.h"
 #include "encoding_scope.h"
@@ -131,6 +134,71 @@ TEST(Encodings, EveryFileReadsBackInEitherModeCharacterForCharacter) {
                               r.value);
             }
         }
+    }
+}
+
+// Read in another encoding than its own, a file keeps the shape of its
+// dictionary (segments checked in the file's encoding) and the labelled
+// values of a wide string as stored.
+TEST(Encodings, DictionaryKeepsItsShapeAndLabelledValuesUnderAnyLocale) {
+    const std::tuple<const Encoding*, int, const Encoding*, std::string, std::string, int> rows[] =
+        {{&kGbk, 936, &kLatin1, "中文名", "中文", 600},
+         {&kGbk, 936, &kCp1252, "中文名", "中文", 20000},
+         {&kLatin1, 28591, &kGbk, "éabcdef", "ÉABCD", 600},
+         {&kLatin1, 28591, &kUtf8, "Größe", "GRÖßE", 32767},
+         {&kUtf8, 65001, &kLatin1, "Größe", "GRÖ", 32767}};
+    for (const auto& [file, codePage, reader, name, base, width] : rows) {
+        for (Endian endian : {Endian::Native, Endian::Swapped}) {
+            auto text = [&](const std::string& s) { return Recode(file->converter, s, false); };
+            SysFileBuilder b(endian);
+            b.String("S", width).LongName(text(name)).SegmentBase(text(base));
+            b.Numeric("N");
+            b.IntegerInfo({16, 0, 0, 720, 1, 1, 2, codePage}).LongNames().VeryLongStrings();
+            LongValueLabels labelled{text(name), width, {}};
+            for (int i = 100; i < 200; ++i)
+                labelled.labels.emplace_back("abc" + std::to_string(i), "l");
+            b.Encoding(file->converter).LongValueLabelsRecord({labelled});
+            EncodingScope reading(*reader);
+            OpenHandle h;
+            OpenForRead(b.WriteTemp(), h);
+            char shown[65], label[121] = "";
+            int count = 0, type = 0;
+            qoraGetNumberofVariables(h.get(), &count);
+            qoraGetVarInfo(h.get(), 0, shown, &type);
+            qoraGetVarCValueLabel(h.get(), shown, "abc199", label);
+            EXPECT_EQ(
+                std::to_string(count) + "|" + std::to_string(type) + "|" + label,
+                "2|" + std::to_string(reader->utf8Mode ? std::min(3 * width, 32767) : width) + "|l")
+                << name << " " << width;
+        }
+    }
+}
+
+// The code page of code-page mode, and so a new file's encoding, is the code
+// set of the character-type locale in force, however the program set it.
+TEST(Encodings, CodePageFollowsTheLocaleInForce) {
+    const std::pair<void (*)(), const char*> rows[] = {
+        {[] { setlocale(LC_ALL, "de_DE.CP1252"); }, "windows-1252"},
+        {[] {
+             setenv("LC_ALL", "zh_CN.GBK", 1);
+             setlocale(LC_ALL, "");
+             unsetenv("LC_ALL");
+         },
+         "GBK"},
+        {[] { qoraSetLocale(LC_ALL, "zh_CN.GBK"), qoraSetLocale(LC_ALL, "C"); }, "UTF-8"},
+        {[] {
+             qoraSetLocale(LC_ALL, "en_US.ISO-8859-1"), qoraSetLocale(LC_NUMERIC, "de_DE.CP1252");
+         },
+         "ISO_8859-1:1987"}};
+    for (const auto& [setLocale, expected] : rows) {
+        EncodingScope scope({"en_US.UTF-8", "UTF-8", 0});
+        setLocale();
+        TempDir dir;
+        OpenHandle h;
+        OpenForWrite(dir.Path() + "/new.qsf", h);
+        char name[65] = "";
+        qoraGetFileEncoding(h.get(), name);
+        EXPECT_STREQ(name, expected);
     }
 }
 

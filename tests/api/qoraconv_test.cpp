@@ -102,15 +102,80 @@ TEST(QoraConv, ASpreadsheetCsvGetsTypesFromItsCellsAndNamesRepaired) {
 
     const std::string dump = fixture::RunTool(std::string(QORADUMP_PATH) + " " + out).output;
     for (const char* line :
-         {"1. first_name (string, 3 bytes)\n    print format: A3\n", "2. V2nd (string, 4 bytes)\n",
+         {"1. first_name (string, 3 bytes)\n    label: first name\n    print format: A3\n",
+          "2. V2nd (string, 4 bytes)\n    label: 2nd\n",
           "3. Age (numeric)\n    print format: F8.0\n",
-          "4. age_2 (numeric)\n    print format: F8.2\n",
+          "4. age_2 (numeric)\n    label: age\n    print format: F8.2\n",
           "5. When (numeric)\n    print format: DATE11\n",
           "6. Stamp (numeric)\n    print format: DATETIME20\n",
           "first_name,V2nd,Age,age_2,When,Stamp,with_\n"
           "Ann,x,31,1.25,2020-01-31,2020-01-31 10:20:30,\n"
           "Bob,\"y, z\",,2,2021-02-28,,\n"})
         EXPECT_NE(dump.find(line), std::string::npos) << line << dump;
+}
+
+// Every kind of record of the example file travels through CSV and JSON and
+// back: the dump of the dictionary and the JSON come back the same, but for
+// the date variables, which name no YEAR_ (or other date) variable and which
+// the library therefore does not take back, and says so.
+TEST(QoraConv, EveryKindOfRecordComesBackThroughCsvAndJson) {
+    fixture::TempDir dir;
+    const std::string base = dir.Path() + "/", sample = QORA_EXAMPLES_DIR "/sample.qsf";
+    const fixture::ToolRun run =
+        Conv("--dict " + base + "s.json " + sample + " " + base + "s.csv && " + QORACONV_PATH +
+             " --quiet --dict " + base + "s.json " + base + "s.csv " + base + "back.qsf");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("s.json line 2: the library refuses the date variables"),
+              std::string::npos);
+    std::string dumps[2];
+    for (int i = 0; i < 2; ++i) {
+        dumps[i] = fixture::RunTool(std::string(QORADUMP_PATH) + " --dict " +
+                                    (i ? base + "back.qsf" : sample))
+                       .output;
+        const size_t date = dumps[i].find("Date variables:");
+        if (date != std::string::npos)
+            dumps[i].erase(date, dumps[i].find("Extension record") - date);
+    }
+    EXPECT_EQ(dumps[1], dumps[0]);
+    auto written = nlohmann::json::parse(ReadText(base + "s.json"));
+    written["file"].erase("dateVariables");
+    EXPECT_EQ(
+        nlohmann::json::parse(
+            fixture::RunTool(std::string(QORADUMP_PATH) + " --json " + base + "back.qsf").output),
+        written);
+}
+
+// CSV as programs export it: each row's file converted with its options,
+// then dumped; the text must be in what the converter and the dump say.
+TEST(QoraConv, ReadsTheDialectsOfRealCsv) {
+    const struct {
+        std::string csv, options, output;
+    } cases[] = {
+        {"Name;Wert;Datum\r\nA; 1,5 ;31.12.2020\rB;+2;01.02.2021\r\n", "--decimal ,",
+         "Name,Wert,Datum\nA,1.5,2020-12-31\nB,2,2021-02-01\n"},
+        {"a\tb\n1\tNaN\n-\t2\n.\t3\n", "--na - --na=.", "a,b\n1,\n,2\n,3\n"},
+        {"t|d\n2020-01-31T10:20:30.25|12/31/2020\n2020-01-31 10:20|1/2/2021\n", "",
+         "t,d\n2020-01-31 10:20:30.25,2020-12-31\n2020-01-31 10:20:00.00,2021-01-02\n"},
+        {"d,e\n1/2/2021,\"1,5\"\n", "--date-order=DMY --delimiter=,", "d,e\n2021-02-01,\"1,5\"\n"},
+        {"n\n1\n2\nn/a\n", "",
+         "column 1 n: string A3, though 2 of its 3 cells are numbers; the first that is not is "
+         "\"n/a\" on line 4.\n"},
+        {",x y\n1,2\n", "--quiet", "1. v1 (numeric)\n    print format: F8.0\n"},
+        {",x y\n1,2\n", "", "2. x_y (numeric)\n    label: x y\n"},
+        {"Stadt;Wert\nK\xf6ln;1,5\n", "--encoding=windows-1252 --decimal ,",
+         "Stadt,Wert\nK\xc3\xb6ln,1.5\n"},
+    };
+    for (const auto& c : cases) {
+        fixture::TempDir dir;
+        std::ofstream(dir.Path() + "/in.csv") << c.csv;
+        const fixture::ToolRun run =
+            fixture::RunTool("cd " + dir.Path() + " && { " + QORACONV_PATH + " " + c.options +
+                             " in.csv o.qsf && " + QORADUMP_PATH + " --utf8 o.qsf; }");
+        EXPECT_EQ(run.exitCode, 0) << c.csv << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.output), std::string::npos) << c.csv << "\n" << run.output;
+        EXPECT_EQ(c.options == "--quiet",
+                  run.output.find("in.csv: column 1 ") == std::string::npos);
+    }
 }
 
 TEST(QoraConv, BadInputStopsAtItsLineAndLeavesNoOutput) {
@@ -125,11 +190,21 @@ TEST(QoraConv, BadInputStopsAtItsLineAndLeavesNoOutput) {
         {"a,b\n1,\"2\n3,4\n", "", "in.csv line 2: a quoted cell has no closing quote."},
         {"a\nok\n" + std::string(32768, 'x') + "\n", "",
          "in.csv line 3: a cell is wider than any string can be (32767 bytes)."},
-        {"a,,c\n1,2,3\n", "", "in.csv line 1: column 2 (\"\") cannot be made a variable name."},
+        {"a\n1\n -Inf\n", "", "in.csv line 3: \" -Inf\" in column a is not a finite number"},
         {"a,b\n1,2\n", "{\"variables\": [\n {\"name\": \"a\"},\n {\"name\": \"zz\"}\n]}",
          "in.json line 3: variable zz is no column of the CSV file."},
         {"a,b\n1,2\n", "{\"variables\": [\n {\"name\": \"a\",\n \"level\": 3}\n]}",
          "in.json line 2: a property of a has the wrong kind of value"},
+        {"a\n1\n", "{\"variables\": [],\n\"file\": {\"colour\": 1}}",
+         "in.json line 2: \"colour\" is not a property of the file."},
+        {"a\n1\n",
+         "{\"file\": {\"extensionRecords\": [{\"subtype\": 30, \"data\": \"AQA\"}]}, "
+         "\"variables\": []}",
+         "in.json line 1: \"extensionRecords\" of the file has the wrong kind of value"},
+        {"a\n1\n",
+         "{\"file\": {\"extensionRecords\": [{\"subtype\": 30, \"elementSize\": 4, "
+         "\"data\": \"AQA=\"}]}, \"variables\": []}",
+         "in.json line 1: \"data\" of an extension record is base64 text of whole elements"},
         {"a\n1\nx\n", "{\"variables\": [{\"name\": \"a\", \"type\": \"numeric\"}]}",
          "in.csv line 3: \"x\" in column a is not a number."},
         {"a\nabcdef\n", "{\"variables\": [{\"name\": \"a\", \"type\": \"string\", \"width\": 3}]}",
@@ -148,6 +223,43 @@ TEST(QoraConv, BadInputStopsAtItsLineAndLeavesNoOutput) {
         EXPECT_NE(run.output.find(c.message), std::string::npos) << c.message << "\n" << run.output;
         EXPECT_EQ(ReadText(base + "old.qsf"), "an earlier file") << c.message;
         EXPECT_FALSE(Exists(base + "old.qsf.part")) << c.message;
+    }
+}
+
+// What a user has stays as it was: each row a shell line run beside in.csv
+// and in.json, the converter as $C; /dev/fd/1 is the pipe read from.
+TEST(QoraConv, WritesOnlyWhereItIsAsked) {
+    const struct {
+        std::string csv, json, commands;
+        int exitCode;
+        std::string output;
+    } cases[] = {
+        {"a,b\r1,\"x\ry\"\r\n3,z\n", "", "$C in.csv o.qsf && $C o.qsf /dev/fd/1", 0,
+         "a,b\n1,\"x\ry\"\n3,z\n"},
+        {"café,CAFÉ,x,X,x\n1,2,3,4,5\n", "", "$C --utf8 in.csv o.qsf && $C --utf8 o.qsf /dev/fd/1",
+         0, "café,CAFÉ_2,x,X_2,x_3\n1,2,3,4,5\n"},
+        {"a\n1\n", "",
+         "$C in.csv o.qsf && ! $C o.qsf o.qsf && ! $C in.csv ./in.csv && head -c 4 o.qsf", 0,
+         "./in.csv is the input in.csv; the output must be another file.\n$FL2"},
+        {"a\n1\n", "", "ln -s d/x l && mkdir d && $C in.csv l && test -L l && $C d/x /dev/fd/1", 0,
+         "a\n1\n"},
+        {"a\n\xff\n", "", "$C --encoding UTF-8 in.csv o.qsf", 1,
+         "in.csv: the bytes at offset 2 are no UTF-8 text.\n"},
+        {std::string("a\nab\0cd\n", 9), "", "$C in.csv o.qsf", 1,
+         "in.csv line 2: a cell holds a NUL byte"},
+        {"a\n1\n", "{\"variables\": [\n{\"name\": \"a\", \"label\": \"ab\\u0000cd\"}]}",
+         "$C --dict in.json in.csv o.qsf", 1, "in.json line 2: a text holds a NUL byte"},
+    };
+    for (const auto& c : cases) {
+        fixture::TempDir dir;
+        std::ofstream(dir.Path() + "/in.csv") << c.csv;
+        std::ofstream(dir.Path() + "/in.json") << c.json;
+        const fixture::ToolRun run = fixture::RunTool(
+            "cd " + dir.Path() + " && C=" + QORACONV_PATH + " && { " + c.commands + "; }");
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.commands << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.output), std::string::npos) << c.commands << "\n" << run.output;
+        EXPECT_EQ(ReadText(dir.Path() + "/in.csv"), c.csv) << c.commands;
+        EXPECT_FALSE(Exists(dir.Path() + "/o.qsf.part")) << c.commands;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "qoraio32.h"
 #include "run_tool.h"
 #include "sysfile_builder.h"
 
@@ -88,6 +89,39 @@ TEST(QoraDump, ErrorsNameTheStatusAndExitNonZero) {
     EXPECT_EQ(Dump("--from 0 " + kSample).exitCode, 2);
     EXPECT_EQ(Dump("--dict --cases " + kSample).exitCode, 2);
     EXPECT_EQ(Dump("").exitCode, 2);
+}
+
+// What every command-line user expects of both tools: help and version on
+// standard output, "-" for standard input and output, --opt=value, a full
+// disk reported, and the documented exit statuses.
+TEST(QoraDump, BothToolsKeepTheCommandLineConventions) {
+    const std::string version = std::to_string(QORAIO32_VERSION_MAJOR) + "." +
+                                std::to_string(QORAIO32_VERSION_MINOR) + "." +
+                                std::to_string(QORAIO32_VERSION_PATCH);
+    EXPECT_EQ(version, QORAIO32_VERSION_STRING);
+    const struct {
+        std::string commands;
+        int exitCode;
+        std::string output;
+    } cases[] = {
+        {"$D --help", 0, "usage: qoradump [OPTION]... FILE\n"},
+        {"$C -h 2>/dev/null", 0, "usage: qoraconv [OPTION]... INPUT OUTPUT\n"},
+        {"$D --version", 0, "qoradump (qoraio32) " + version + "\n"},
+        {"$C --version", 0, "qoraconv (qoraio32) " + version + "\n"},
+        {"$D --cases --from=11 --to 11 - < $S", 0, "\n11,1,-1,NONE,refused the test,"},
+        {"$C $S - | $C - - | $D --cases -", 0, "\n12,2,79,PAR,the last one,2010-01-02,,\n"},
+        {"$D $S > /dev/full", 1, "qoradump: standard output: writing failed (No space left"},
+        {"$C $S - > /dev/full", 1, "qoraconv: standard output: writing failed (No space left"},
+        {"$C $S", 2, "usage: qoraconv"},
+        {"$D --to=x $S", 2, "usage: qoradump"},
+    };
+    for (const auto& c : cases) {
+        const fixture::ToolRun run =
+            fixture::RunTool(std::string("D=") + QORADUMP_PATH + " C=" + QORACONV_PATH +
+                             " S=" + kSample + " && { " + c.commands + "; }");
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.commands << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.output), std::string::npos) << c.commands << "\n" << run.output;
+    }
 }
 
 TEST(QoraDump, Utf8ShowsAFileInACodePageConverted) {

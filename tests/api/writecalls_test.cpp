@@ -43,6 +43,14 @@ TEST(WriteAccess, StatusesFollowModeAndCommitment) {
         {"SetVarNValueLabel", [](int h) { return qoraSetVarNValueLabel(h, "x", 1, "l"); }, 8, 12,
          30, 30},
         {"SetCompression", [](int h) { return qoraSetCompression(h, 1); }, 8, 0, 30, 30},
+        {"SetTextInfo", [](int h) { return qoraSetTextInfo(h, "t"); }, 8, 0, 30, 30},
+        {"SetVariableSets", [](int h) { return qoraSetVariableSets(h, "S= x\n"); }, 8, 0, 30, 30},
+        {"SetMultRespDefs", [](int h) { return qoraSetMultRespDefs(h, "$m=C 1 m x y\n"); }, 8, 0,
+         30, 30},
+        {"SetKIVFirst", [](int h) { return qoraSetKIVFirst(h, "k", 1); }, 8, 0, 30, 30},
+        {"SetKIVGUID", [](int h) { return qoraSetKIVGUID(h, "{g}"); }, 8, 0, 30, 30},
+        {"SetExtensionData", [](int h) { return qoraSetExtensionData(h, 30, 1, 1, "e"); }, 8, 0, 30,
+         30},
         {"SetValueNumeric", [](int h) { return qoraSetValueNumeric(h, 1.0, 2.0); }, 8, 31, 0, 0},
         {"CommitCaseRecord", [](int h) { return qoraCommitCaseRecord(h); }, 8, 31, 0, 0},
         {"ReadCaseRecord", [](int h) { return qoraReadCaseRecord(h); }, 0, 9, 9, 9},
@@ -106,6 +114,16 @@ TEST(WriteFailures, FailedWritesReportTheirStatus) {
     EXPECT_EQ(count, 3);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(qoraReadCaseRecord(read.get()), QORA_STATUS_OK);
     EXPECT_EQ(qoraReadCaseRecord(read.get()), QORA_WARN_END_OF_FILE);
+}
+
+// A file without variables takes no case, as none could be read back.
+TEST(WriteFailures, AFileWithoutVariablesTakesNoCase) {
+    fixture::SysFileBuilder b;
+    OpenHandle append;
+    ASSERT_EQ(qoraOpenAppend(b.WriteTemp().c_str(), append.out()), QORA_STATUS_OK);
+    const double unit = 0;
+    EXPECT_EQ(qoraCommitCaseRecord(append.get()), QORA_STATUS_NO_VARIABLES);
+    EXPECT_EQ(qoraWholeCaseOut(append.get(), &unit), QORA_STATUS_NO_VARIABLES);
 }
 
 }  // namespace

@@ -189,9 +189,9 @@ TEST(VLMapTest, KeysThatReadAsNaNStayFindable) {
     EXPECT_EQ(*map.Lookup(std::nan("")), "nan");
 }
 
-// Adding pairs at once is adding them one by one: a repeated key keeps its
-// last label, with few pairs and with many, and a copy that shared the map
-// keeps what it had.
+// Adding pairs at once is adding them one by one, looked up on the way or
+// not: a repeated key keeps its last label, with few pairs and with many,
+// and a copy that shared the map keeps what it had.
 TEST(VLMapTest, InsertAllIsInsertOneByOne) {
     for (int count : {3, 16, 17, 40}) {
         QORA_VLMap all(8), single(8);
@@ -203,6 +203,9 @@ TEST(VLMapTest, InsertAllIsInsertOneByOne) {
             const std::string key = all.KeyFromText(std::to_string(i * 7 % 11).c_str(), -1);
             pairs.push_back({key, "l" + std::to_string(i)});
             single.Insert(key.data(), pairs.back().label);
+            if (i % 5 == 0) {
+                EXPECT_EQ(*single.Lookup(key.data()), pairs.back().label) << i;
+            }
         }
         all.InsertAll(pairs);
         EXPECT_TRUE(all == single) << count;
@@ -276,6 +279,34 @@ TEST(AttributesTest, MangledTextNeverReadsOutside) {
         size_t pos = 0;
         a.FromText(bytes.data(), bytes.size(), &pos);
         EXPECT_LE(pos, bytes.size());
+    }
+}
+
+// Small sets are searched in order, large ones through an index: both find
+// a name ignoring case (beyond ASCII too), keep a namesake in the first one's
+// place, set a value by position in place and find every name after a removal.
+TEST(AttributesTest, SmallAndLargeSetsFindNamesAlike) {
+    fixture::Utf8Mode utf8;
+    auto lower = [](int i) { return "n" + std::to_string(i) + "\xc3\xa9"; };
+    auto upper = [](int i) { return "N" + std::to_string(i) + "\xc3\x89"; };
+    for (int n : {3, 40}) {
+        SCOPED_TRACE(n);
+        Attributes a;
+        for (int i = 0; i < n; ++i) a.Set(lower(i), {"v"});
+        a.Set(upper(1), {"w"});
+        a.SetValueAt(upper(2), 2, "z");
+        a.SetValueAt("new", 1, "x");
+        ASSERT_EQ(a.Size(), n + 1);
+        EXPECT_EQ(a.NameAt(1), upper(1));
+        EXPECT_EQ(a.ValuesAt(2), (Attributes::Values{"v", "", "z"}));
+        EXPECT_EQ(a.ValuesOf("NEW"), (Attributes::Values{"", "x"}));
+        Attributes b;
+        ASSERT_TRUE(Parse(b, a.ToText() + lower(1) + "('q'\n)"));
+        EXPECT_EQ(b.IndexOf(upper(1)), 1);
+        EXPECT_EQ(b.ValuesAt(1), Attributes::Values{"q"});
+        EXPECT_TRUE(a.Remove(upper(0)));
+        for (int i = 1; i < n; ++i) EXPECT_EQ(a.IndexOf(lower(i)), i - 1);
+        EXPECT_EQ(a.IndexOf(lower(0)), -1);
     }
 }
 

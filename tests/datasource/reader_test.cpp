@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "HeaderSettings.h"
+#include "SFExtensionExtNames.h"
 #include "SystemFileDataSource.h"
 #include "SystemFileExtensionRecord.h"
 #include "dictionary_source.h"
@@ -227,6 +228,62 @@ TEST_P(Reader, SetsLoseMembersTheFileDoesNotHave) {
         for (const QORA_VariableSet& set : LoadVariableSets(*source, family))
             found += Describe(set) + "; ";
     EXPECT_EQ(found, "1|$ab||Set|0|a B ; 2|$b|1||0|A ; 2|$C|10|CC|1|A B ; 0|Group|||0|A B ; ");
+}
+
+// Long names spread over several records rename the variables and the sets
+// stored before them once the run of records ends: a name is renamed once,
+// never again by a later record of the run. The records that find variables
+// by name take the first of two whose names differ only in case.
+TEST_P(Reader, LongNamesOverSeveralRecordsAndTheFirstOfEqualKeys) {
+    SysFileBuilder b(GetParam());
+    b.Numeric("A");
+    b.Numeric("B");
+    b.String("X", 9);
+    b.String("Y", 9);
+    b.String("S", 300);
+    b.String("T", 300);
+    b.VariableSets({SysFileBuilder::VariableSetLine("Group", {"A", "X"})});
+    b.LongNames({{"B", "gamma"}});
+    b.LongNames({{"A", "B"}, {"X", "dup"}, {"Y", "DUP"}});
+    b.LongNames({{"S", "long"}, {"T", "LONG"}});
+    b.VeryLongStrings({{"S", 300}, {"T", 300}});
+    b.VariableAttributes({{"Dup", kUnit}, {"GAMMA", kUnit}});
+    b.LongValueLabelsRecord({{"DUP", 9, {{"v", "Vee"}}}});
+    auto source = OpenFixture(b);
+    std::string found;
+    for (int i = 0; i < source->ColumnCount(); ++i) {
+        const QORA_Variable& v = source->GetVariable(i);
+        found += v.GetName() + ":" + std::to_string(v.GetType()) + ":" +
+                 std::to_string(v.GetAttributes().Size()) +
+                 std::to_string(v.GetValueLabels().Count()) + " ";
+    }
+    EXPECT_EQ(found, "B:0:00 gamma:0:10 dup:9:11 v1:9:00 long:300:00 v2:255:00 T0:48:00 ");
+    const QORA_VariableSetList sets = LoadVariableSets(*source, QORA_SetFamily::kVariableSets);
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(Describe(sets[0]), "0|Group|||0|B dup ");
+}
+
+// Sets that lose nothing are written again as parsed, each in the record of
+// its kind, when the names change their case (no long names record); after
+// a long names record they stay as stored.
+TEST_P(Reader, SetsThatLoseNothingAreRewrittenOnlyWithoutLongNames) {
+    const std::string lines = "ab=C 3 Set a B\n$e=E 1 1 1 0  A B\n\njunk\n";
+    for (const bool longNames : {false, true}) {
+        SCOPED_TRACE(longNames);
+        SysFileBuilder b(GetParam());
+        b.Numeric("A");
+        b.Numeric("B");
+        if (longNames) b.LongNames();
+        b.TextExtension(kMultRespExtension, lines);
+        b.VariableSets({"g= A b"});
+        auto source = OpenFixture(b);
+        auto text = [&](int32_t type) {
+            return source->HasExtension(type) ? source->GetExtension(type).Impl()->Content() : "";
+        };
+        EXPECT_EQ(text(kMultRespExtension), longNames ? lines : "$ab=C 3 Set a B\n");
+        EXPECT_EQ(text(kExtendedMultRespExtension), longNames ? "" : "$e=E 1 1 1 0  A B\n");
+        EXPECT_EQ(text(kVariableSetExtension), "g= A b\n");
+    }
 }
 
 // Display values out of range, attributes that do not parse or name nobody.
@@ -446,6 +503,7 @@ TEST(LongNamesRecords, ExportedBytesMatchTheFixtureAndReadBackWhole) {
     DictionaryOnly read(written);
     HeaderSettings in;
     FindExtensionHandler(kLongNamesExtension)->Import(read, in, names);
+    ApplyLongNames(read, in);
     FindExtensionHandler(kVeryLongStringsExtension)->Import(read, in, strings);
     ASSERT_EQ(read.ColumnCount(), original.ColumnCount());
     for (int i = 0; i < read.ColumnCount(); ++i)

@@ -144,6 +144,11 @@ Var& Var::LongName(std::string name) {
     return *this;
 }
 
+Var& Var::SegmentBase(std::string base) {
+    fSegmentBase = std::move(base);
+    return *this;
+}
+
 Var& Var::Formats(uint32_t print, uint32_t write) {
     fPrint = print;
     fWrite = write;
@@ -457,8 +462,8 @@ std::vector<std::vector<std::string>> SysFileBuilder::SegmentNames() const {
     for (size_t i = fVars.size(); i-- > 0;) {
         const Var& var = fVars[i];
         if (var.fWidth <= kMaxShortString) continue;
-        const std::string base =
-            upper(var.fLongName.empty() ? var.fName : var.fLongName).substr(0, 5);
+        const std::string base = var.fSegmentBase.value_or(
+            upper(var.fLongName.empty() ? var.fName : var.fLongName).substr(0, 5));
         const int later = (var.fWidth + kSegmentChars - 1) / kSegmentChars - 1;
         for (unsigned counter = 0; int(names[i].size()) < later; ++counter) {
             std::string digits;

@@ -95,6 +95,10 @@ class Var {
   public:
     Var& Label(std::string label);
     Var& LongName(std::string name);  // used by SysFileBuilder::LongNames()
+    // What later segments of a very long string are named from (default: the
+    // first 5 bytes of the name in ASCII upper case); a writer keys and cuts
+    // the name in its own encoding.
+    Var& SegmentBase(std::string base);
     Var& Formats(uint32_t print, uint32_t write);
 
     // Missing values, coded as the variable record codes them.
@@ -121,6 +125,7 @@ class Var {
 
     std::string fName;
     std::string fLongName;
+    std::optional<std::string> fSegmentBase;
     int fWidth;
     int fSlot;
     std::optional<std::string> fLabel;

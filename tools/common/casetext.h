@@ -22,7 +22,20 @@ std::string CsvField(const std::string& text);
 // widest string value and its terminator.
 std::string ValueText(int handle, int index, const Variable& var, std::vector<char>& buffer);
 
-// A whole field as a finite number.
-bool ParseNumber(std::string_view text, double& value);
-// A whole field as yyyy-mm-dd, or as yyyy-mm-dd hh:mm:ss when `withTime`.
-bool ParseDate(std::string_view text, bool withTime, double& value);
+// How the cells of a CSV file write numbers and dates.
+struct CellDialect {
+    char decimal = '.';
+    bool dayFirst = false;  // dd/mm/yyyy, else mm/dd/yyyy
+};
+
+// A whole field as a number: blanks around it and a leading + allowed, NaN
+// (any case) the system-missing value. Infinities are no numbers.
+bool ParseNumber(std::string_view text, const CellDialect& dialect, double& value);
+// A field that says infinity: inf or infinity, any case, with a sign or none.
+bool IsInfinity(std::string_view text);
+// A whole field as a date yyyy-mm-dd, dd.mm.yyyy or mm/dd/yyyy (dd/mm/yyyy
+// when dayFirst), blanks around it allowed; when `withTime`, a time
+// hh:mm[:ss[.fff]] may follow after a blank or a T. `fraction` gets the
+// digits of the seconds' fraction.
+bool ParseDate(std::string_view text, bool withTime, const CellDialect& dialect, double& value,
+               int& fraction);

@@ -18,7 +18,7 @@ std::vector<Variable> Variables(int handle) {
     for (int i = 0; i < count; ++i) {
         int code = 0, decimals = 0, width = 0;
         qoraGetVarPrintFormat(handle, names[i], &code, &decimals, &width);
-        variables.push_back({names[i], types[i], code});
+        variables.push_back({names[i], types[i], code, decimals});
     }
     qoraFreeVarNames(names, types, count);
     return variables;

@@ -10,6 +10,7 @@ struct Variable {
     std::string name;
     int type;         // 0 numeric, else the string width
     int printFormat;  // format type code
+    int decimals;     // of the print format
 };
 
 // The variables of an open file in dictionary order.

@@ -1,8 +1,11 @@
 #include "dictjson.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 
@@ -14,9 +17,78 @@
 
 namespace {
 
-const char* const kKeys[] = {"name",        "type",        "width",         "label",
-                             "format",      "writeFormat", "missingValues", "missingRange",
-                             "valueLabels", "level",       "alignment",     "columns"};
+const char* const kKeys[] = {
+    "name",         "type",        "width", "label",     "format",  "writeFormat", "missingValues",
+    "missingRange", "valueLabels", "level", "alignment", "columns", "attributes"};
+const char* const kFileKeys[] = {"label",        "weight",        "compression",
+                                 "cases",        "attributes",    "multipleResponseSets",
+                                 "variableSets", "dateVariables", "extensionRecords"};
+
+// Subtypes the side file keeps as text rather than as a stored record.
+constexpr int kVariableSets = 5, kMultipleResponseSets = 7;
+
+const char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string ToBase64(const std::vector<unsigned char>& bytes) {
+    std::string text;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        const size_t n = std::min<size_t>(3, bytes.size() - i);
+        unsigned bits = unsigned(bytes[i]) << 16;
+        if (n > 1) bits |= unsigned(bytes[i + 1]) << 8;
+        if (n > 2) bits |= bytes[i + 2];
+        for (size_t k = 0; k < 4; ++k) text += k <= n ? kBase64[(bits >> (18 - 6 * k)) & 63] : '=';
+    }
+    return text;
+}
+
+// False when the text is not base64.
+bool FromBase64(const std::string& text, std::vector<unsigned char>& bytes) {
+    if (text.size() % 4 != 0) return false;
+    bytes.clear();
+    for (size_t i = 0; i < text.size(); i += 4) {
+        unsigned bits = 0;
+        size_t padding = 0;
+        for (size_t k = 0; k < 4; ++k) {
+            const char* digit = std::strchr(kBase64, text[i + k]);
+            const bool pad = text[i + k] == '=' && i + 4 == text.size() && k >= 2;
+            if (pad) ++padding;
+            if ((!pad && (padding > 0 || text[i + k] == '\0' || !digit))) return false;
+            bits = bits << 6 | (pad ? 0 : unsigned(digit - kBase64));
+        }
+        for (size_t k = 0; k < 3 - padding; ++k) bytes.push_back((bits >> (16 - 8 * k)) & 255);
+    }
+    return true;
+}
+
+// Attributes as the library lists them (an array's elements named name[1],
+// name[2], ...), by name.
+Json AttributesJson(const std::function<int(char***, char***, int*)>& get) {
+    Json out = Json::object();
+    char** names = nullptr;
+    char** texts = nullptr;
+    int count = 0;
+    if (Check(get(&names, &texts, &count), "reading the attributes") != 0) return out;
+    for (int i = 0; i < count; ++i) out[names[i]] = texts[i];
+    qoraFreeAttributes(names, texts, count);
+    return out;
+}
+
+using AttributeSetter = std::function<int(const char* const*, const char* const*, int)>;
+
+void ApplyAttributes(const Json& attributes, const AttributeSetter& set, const std::string& whose) {
+    std::vector<std::string> names, texts;
+    for (const auto& item : attributes.items()) {
+        names.push_back(item.key());
+        texts.push_back(item.value().get<std::string>());
+    }
+    std::vector<const char*> namePointers, textPointers;
+    for (size_t i = 0; i < names.size(); ++i) {
+        namePointers.push_back(names[i].c_str());
+        textPointers.push_back(texts[i].c_str());
+    }
+    Check(set(namePointers.data(), textPointers.data(), int(names.size())),
+          "setting the attributes of " + whose);
+}
 
 using FormatGetter = int(QORA_API*)(int, const char*, int*, int*, int*);
 using FormatSetter = int(QORA_API*)(int, const char*, int, int, int);
@@ -76,6 +148,64 @@ Json VariableJson(int handle, const Variable& var, std::vector<char>& label) {
     out["level"] = LevelWord(level);
     out["alignment"] = AlignmentWord(alignment);
     out["columns"] = columns;
+    const Json attributes = AttributesJson([&](char*** names, char*** texts, int* count) {
+        return qoraGetVarAttributes(handle, name, names, texts, count);
+    });
+    if (!attributes.empty()) out["attributes"] = attributes;
+    return out;
+}
+
+// A text the library hands out and frees, or nothing when the file has none.
+using TextGetter = int (*)(int, char**);
+using TextFreer = int (*)(char*);
+void AddText(int handle, TextGetter get, TextFreer release, const char* key, Json& out) {
+    char* text = nullptr;
+    if (Check(get(handle, &text), std::string("reading the ") + key) != 0) return;
+    out[key] = text;
+    release(text);
+}
+
+Json FileJson(int handle) {
+    Json out = Json::object();
+    std::vector<char> text(65536);
+    if (qoraGetIdString(handle, text.data()) == QORA_STATUS_OK)
+        out["label"] = TrimBlanks(text.data());
+    if (qoraGetCaseWeightVar(handle, text.data()) == QORA_STATUS_OK && text[0] != '\0')
+        out["weight"] = text.data();
+    int compression = 0, cases = 0;
+    Check(qoraGetCompression(handle, &compression), "asking for the compression");
+    out["compression"] = compression;
+    Check(qoraGetNumberofCases(handle, &cases), "counting the cases");
+    out["cases"] = cases;
+    const Json attributes = AttributesJson([&](char*** names, char*** texts, int* count) {
+        return qoraGetFileAttributes(handle, names, texts, count);
+    });
+    if (!attributes.empty()) out["attributes"] = attributes;
+    AddText(handle, qoraGetMultRespDefs, qoraFreeMultRespDefs, "multipleResponseSets", out);
+    AddText(handle, qoraGetVariableSets, qoraFreeVariableSets, "variableSets", out);
+    int* elements = nullptr;
+    int count = 0;
+    // The list ends with an entry of zeros, which names no variable and
+    // would not be taken back.
+    if (Check(qoraGetDateVariables(handle, &count, &elements), "reading the date variables") == 0) {
+        out["dateVariables"] =
+            std::vector<int>(elements, elements + std::min(count, 3 * elements[2] + 6));
+        qoraFreeDateVariables(elements);
+    }
+    Json records = Json::array();
+    for (int subtype = 0; subtype <= 40; ++subtype) {
+        int size = 0;
+        if (subtype == kVariableSets || subtype == kMultipleResponseSets ||
+            qoraGetExtensionDataDesc(handle, subtype, &size, &count) != QORA_STATUS_OK ||
+            count == 0)
+            continue;
+        std::vector<unsigned char> bytes(size_t(size) * size_t(count));
+        Check(qoraGetExtensionData(handle, subtype, int(bytes.size()), &count, bytes.data()),
+              "reading extension record " + std::to_string(subtype));
+        records.push_back(
+            Json{{"subtype", subtype}, {"elementSize", size}, {"data", ToBase64(bytes)}});
+    }
+    if (!records.empty()) out["extensionRecords"] = records;
     return out;
 }
 
@@ -102,11 +232,21 @@ struct LineCountingIterator {
 };
 
 std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path == "-" ? "/dev/stdin" : path, std::ios::binary);
     if (!in) throw BadInput{path + ": the file cannot be opened."};
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// Texts reach the library zero-terminated, so a NUL byte would cut one short.
+bool HoldsNul(const Json& value) {
+    if (value.is_string())
+        return value.get_ref<const std::string&>().find('\0') != std::string::npos;
+    if (!value.is_structured()) return false;
+    for (const auto& item : value.items())
+        if (item.key().find('\0') != std::string::npos || HoldsNul(item.value())) return true;
+    return false;
 }
 
 [[noreturn]] void Refuse(const std::string& path, const SideEntry& entry,
@@ -179,30 +319,38 @@ Json DictionaryJson(int handle) {
     for (const Variable& var : Variables(handle))
         variables.push_back(VariableJson(handle, var, label));
     Json dictionary = Json::object();
+    dictionary["file"] = FileJson(handle);
     dictionary["variables"] = variables;
     return dictionary;
 }
 
-std::vector<SideEntry> ReadSideFile(const std::string& path) {
+SideFile ReadSideFile(const std::string& path) {
     const std::string text = ReadText(path);
-    int line = 1;
+    int line = 1, fileLine = 1;
     std::vector<int> entryLines;
     const LineCountingIterator first{text.data(), &line}, last{text.data() + text.size(), &line};
     Json side;
     try {
-        side = Json::parse(first, last, [&](int depth, Json::parse_event_t event, Json&) {
+        side = Json::parse(first, last, [&](int depth, Json::parse_event_t event, Json& key) {
             if (depth == 2 && event == Json::parse_event_t::object_start)
                 entryLines.push_back(line);
+            if (depth == 1 && event == Json::parse_event_t::key && key == "file") fileLine = line;
             return true;
         });
     } catch (const Json::parse_error& error) {
         throw BadInput{path + " line " + std::to_string(line) + ": the text is not JSON (" +
                        error.what() + ")."};
     }
-    if (!side.is_object() || side.size() != 1 || !side.contains("variables") ||
-        !side["variables"].is_array())
-        throw BadInput{path + ": the file holds something other than one \"variables\" list."};
-    std::vector<SideEntry> entries;
+    const Json file = side.is_object() ? side.value("file", Json::object()) : Json();
+    if (!side.is_object() || side.size() != (side.contains("file") ? 2u : 1u) ||
+        !side.contains("variables") || !side["variables"].is_array() || !file.is_object())
+        throw BadInput{path +
+                       ": the file holds something other than a \"file\" object and a "
+                       "\"variables\" list."};
+    SideFile result{{file, fileLine}, {}};
+    if (HoldsNul(file))
+        Refuse(path, result.file, "a text holds a NUL byte, which no text can keep.");
+    std::vector<SideEntry>& entries = result.variables;
     for (size_t i = 0; i < side["variables"].size(); ++i) {
         const Json& spec = side["variables"][i];
         const int entryLine = i < entryLines.size() ? entryLines[i] : 1;
@@ -210,8 +358,74 @@ std::vector<SideEntry> ReadSideFile(const std::string& path) {
             throw BadInput{path + " line " + std::to_string(entryLine) +
                            ": each entry of \"variables\" is an object with a \"name\"."};
         entries.push_back({spec, entryLine});
+        if (HoldsNul(spec))
+            Refuse(path, entries.back(), "a text holds a NUL byte, which no text can keep.");
     }
-    return entries;
+    return result;
+}
+
+void ApplyFileEntry(int handle, const std::string& path, const SideEntry& entry) {
+    for (const auto& item : entry.spec.items()) {
+        const char* key = item.key().c_str();
+        if (std::find_if(std::begin(kFileKeys), std::end(kFileKeys), [&](const char* known) {
+                return item.key() == known;
+            }) == std::end(kFileKeys))
+            Refuse(path, entry, "\"" + item.key() + "\" is not a property of the file.");
+        const Json& value = item.value();
+        try {
+            if (item.key() == "label")
+                Check(qoraSetIdString(handle, value.get<std::string>().c_str()), key);
+            if (item.key() == "weight")
+                Check(qoraSetCaseWeightVar(handle, value.get<std::string>().c_str()), key);
+            if (item.key() == "compression")
+                Check(qoraSetCompression(handle, value.get<int>()), key);
+            if (item.key() == "attributes")
+                ApplyAttributes(
+                    value,
+                    [&](const char* const* names, const char* const* texts, int count) {
+                        return qoraSetFileAttributes(handle, names, texts, count);
+                    },
+                    "the file");
+            if (item.key() == "multipleResponseSets")
+                Check(qoraSetMultRespDefs(handle, value.get<std::string>().c_str()), key);
+            if (item.key() == "variableSets")
+                Check(qoraSetVariableSets(handle, value.get<std::string>().c_str()), key);
+            if (item.key() == "dateVariables") {
+                const std::vector<int> elements = value.get<std::vector<int>>();
+                // The library takes back only information that holds for
+                // the variables' names; what it refuses is said, not lost quietly.
+                const int status =
+                    qoraSetDateVariables(handle, int(elements.size()), elements.data());
+                if (status == QORA_STATUS_BAD_DATE_INFO)
+                    std::fprintf(stderr,
+                                 "qoraconv: %s line %d: the library refuses the date variables "
+                                 "for these variables; the file is written without them.\n",
+                                 path.c_str(), entry.line);
+                else
+                    Check(status, key);
+            }
+            if (item.key() == "extensionRecords") {
+                for (const Json& record : value) {
+                    std::vector<unsigned char> bytes;
+                    const int size = record.at("elementSize").get<int>();
+                    if (!FromBase64(record.at("data").get<std::string>(), bytes) || size < 1 ||
+                        bytes.size() % size_t(size) != 0)
+                        Refuse(path, entry,
+                               "\"data\" of an extension record is base64 text of whole "
+                               "elements of \"elementSize\" bytes.");
+                    Check(qoraSetExtensionData(handle, record.at("subtype").get<int>(), size,
+                                               int(bytes.size() / size_t(size)), bytes.data()),
+                          key);
+                }
+            }
+        } catch (const Failure& failure) {
+            Refuse(path, entry, "\"" + item.key() + "\": " + FailureText(failure));
+        } catch (const Json::exception& error) {
+            Refuse(path, entry,
+                   "\"" + item.key() + "\" of the file has the wrong kind of value (" +
+                       error.what() + ").");
+        }
+    }
 }
 
 int SideType(const std::string& path, const SideEntry& entry, int inferred) {
@@ -260,6 +474,13 @@ void ApplySideEntry(int handle, const std::string& name, int type, const std::st
         if (spec.contains("columns"))
             Check(qoraSetVarColumnWidth(handle, varName, spec["columns"].get<int>()),
                   "setting the column width of " + name);
+        if (spec.contains("attributes"))
+            ApplyAttributes(
+                spec["attributes"],
+                [&](const char* const* names, const char* const* texts, int count) {
+                    return qoraSetVarAttributes(handle, varName, names, texts, count);
+                },
+                name);
     } catch (const Failure& failure) {
         Refuse(path, entry, FailureText(failure));
     } catch (const Json::exception& error) {

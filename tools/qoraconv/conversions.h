@@ -3,12 +3,22 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "casetext.h"
 
 struct Options {
     bool compress = false;
-    std::string dict;  // the JSON dictionary side file, or empty
-    std::string input;
+    std::string dict;       // the JSON dictionary side file, or empty
+    std::string input;      // a file the library can open
+    std::string inputName;  // the input as messages show it
     std::string output;
+    // Of the CSV being read.
+    char delimiter = 0;  // 0: found from the first lines
+    CellDialect dialect;
+    std::vector<std::string> missing;  // cells that mean "missing", besides empty ones
+    bool quiet = false;                // no summary of the columns
+    std::string encoding;              // of the CSV's bytes, or empty for the interface's
 };
 
 // CSV (and a side file to read) to a system file.

@@ -1,6 +1,8 @@
 #include "csvreader.h"
 
+#include <array>
 #include <cstring>
+#include <utility>
 
 #include "status.h"
 
@@ -10,11 +12,51 @@ constexpr size_t kBufferSize = 1 << 20;
 
 }  // namespace
 
-CsvReader::CsvReader(const std::string& path)
-    : fPath(path), fFile(std::fopen(path.c_str(), "rb")), fBuffer(kBufferSize) {
+CsvReader::CsvReader(const std::string& path, const std::string& name, char delimiter,
+                     char notDelimiter)
+    : fName(name),
+      fDelimiter(delimiter),
+      fFile(std::fopen(path.c_str(), "rb")),
+      fBuffer(kBufferSize) {
     if (!fFile)
-        throw BadInput{path + ": the file cannot be opened (" + std::strerror(errno) + ")."};
+        throw BadInput{name + ": the file cannot be opened (" + std::strerror(errno) + ")."};
     Rewind();
+    if (fDelimiter == 0) fDelimiter = Detect(notDelimiter);
+}
+
+// Over the first lines in the buffer, outside quotes, the count of each
+// candidate per line: the one that splits every line alike and most often
+// wins, else the one the first line has most of, else a comma (a semicolon
+// where the comma is the decimal point).
+char CsvReader::Detect(char notDelimiter) const {
+    const char candidates[] = {',', ';', '\t', '|'};
+    constexpr int kLines = 20;
+    std::array<std::array<int, 4>, kLines> counts{};
+    int lines = 0;
+    bool quoted = false;
+    for (size_t i = fPos; i < fEnd && lines < kLines; ++i) {
+        const char c = fBuffer[i];
+        if (c == '"') quoted = !quoted;
+        if (quoted) continue;
+        if (c == '\n' || c == '\r') {
+            if (counts[size_t(lines)] != std::array<int, 4>{}) ++lines;
+            continue;
+        }
+        for (size_t k = 0; k < 4; ++k) counts[size_t(lines)][k] += c == candidates[k];
+    }
+    char best = notDelimiter == ',' ? ';' : ',';
+    std::pair<bool, int> bestScore{false, 0};
+    for (size_t k = 0; k < 4; ++k) {
+        if (candidates[k] == notDelimiter) continue;
+        bool alike = true;
+        for (int line = 1; line < lines; ++line) alike &= counts[size_t(line)][k] == counts[0][k];
+        const std::pair<bool, int> score{alike, counts[0][k]};
+        if (score.second > 0 && score > bestScore) {
+            best = candidates[k];
+            bestScore = score;
+        }
+    }
+    return best;
 }
 
 CsvReader::~CsvReader() { std::fclose(fFile); }
@@ -45,16 +87,19 @@ int CsvReader::Peek() {
     return static_cast<unsigned char>(fBuffer[fPos]);
 }
 
-std::string CsvReader::Where() const { return fPath + " line " + std::to_string(fRowLine) + ": "; }
+std::string CsvReader::Where() const { return fName + " line " + std::to_string(fRowLine) + ": "; }
 
 void CsvReader::Refuse(long line, const std::string& sentence) const {
-    throw BadInput{fPath + (line > 0 ? " line " + std::to_string(line) : std::string()) + ": " +
+    throw BadInput{fName + (line > 0 ? " line " + std::to_string(line) : std::string()) + ": " +
                    sentence};
 }
 
 void CsvReader::Append(std::string& field, const char* bytes, size_t count) {
     if (count > kWidestCell - field.size())
         Refuse(fLine, "a cell is wider than any string can be (32767 bytes).");
+    // A value ends at its first NUL byte on its way into the file.
+    if (std::memchr(bytes, '\0', count) != nullptr)
+        Refuse(fLine, "a cell holds a NUL byte, which no value can keep.");
     field.append(bytes, count);
 }
 
@@ -64,12 +109,12 @@ int CsvReader::TakeQuoted(std::string& field) {
     for (int c = Get();; c = Get()) {
         if (c == EOF) Refuse(quoteLine, "a quoted cell has no closing quote.");
         if (c == '"' && (c = Get()) != '"') {
-            if (c == '\r' && Peek() == '\n') c = Get();
-            if (c != ',' && c != '\n' && c != EOF)
+            if (c == '\r') c = LineEnd();
+            if (c != fDelimiter && c != '\n' && c != EOF)
                 Refuse(fLine, "a quoted cell goes on after its closing quote.");
             return c;
         }
-        if (c == '\n') ++fLine;
+        if (c == '\n' || (c == '\r' && Peek() != '\n')) ++fLine;
         const char byte = char(c);
         Append(field, &byte, 1);
     }
@@ -80,7 +125,7 @@ int CsvReader::TakeUnquoted(std::string& field) {
         const char* start = fBuffer.data() + fPos;
         const char* end = fBuffer.data() + fEnd;
         const char* stop = start;
-        while (stop < end && *stop != ',' && *stop != '\n' && *stop != '\r') ++stop;
+        while (stop < end && *stop != fDelimiter && *stop != '\n' && *stop != '\r') ++stop;
         Append(field, start, size_t(stop - start));
         fPos += size_t(stop - start);
         if (stop == end) {
@@ -88,10 +133,13 @@ int CsvReader::TakeUnquoted(std::string& field) {
             continue;
         }
         const int c = Get();
-        if (c != '\r') return c;
-        if (Peek() == '\n') return Get();
-        Append(field, "\r", 1);  // a carriage return alone is text
+        return c == '\r' ? LineEnd() : c;
     }
+}
+
+int CsvReader::LineEnd() {
+    if (Peek() == '\n') Get();
+    return '\n';
 }
 
 bool CsvReader::NextRow(std::vector<std::string>& fields) {
@@ -104,7 +152,7 @@ bool CsvReader::NextRow(std::vector<std::string>& fields) {
         std::string& field = fields[count++];
         field.clear();
         c = Peek() == '"' ? TakeQuoted(field) : TakeUnquoted(field);
-    } while (c == ',');
+    } while (c == fDelimiter);
     if (c == '\n') ++fLine;
     fields.resize(count);
     return true;

@@ -1,6 +1,6 @@
 // Reads a CSV file row by row, with the line on which each row begins.
-// Fields are separated by commas; a field in double quotes may hold commas,
-// line breaks and doubled quotes; rows end with LF or CRLF.
+// Fields are separated by one delimiter byte (a comma unless told); a field in double quotes may
+// hold commas, line breaks and doubled quotes; rows end with LF, CRLF or CR, in any mix.
 #pragma once
 
 #include <cstdio>
@@ -12,19 +12,22 @@ constexpr size_t kWidestCell = 32767;
 
 class CsvReader {
   public:
-    // Throws BadInput when the file cannot be opened.
-    explicit CsvReader(const std::string& path);
+    // Throws BadInput when the file cannot be opened; messages call it name.
+    // A delimiter of 0 is taken from the first lines: the one of , ; tab |
+    // (but not `notDelimiter`) that splits them alike into the most cells.
+    CsvReader(const std::string& path, const std::string& name, char delimiter, char notDelimiter);
     ~CsvReader();
     CsvReader(const CsvReader&) = delete;
     CsvReader& operator=(const CsvReader&) = delete;
 
     // The next row's fields, or false at the end of the file. Throws BadInput
-    // on an unclosed quote or a cell wider than kWidestCell.
+    // on an unclosed quote, a cell wider than kWidestCell or a NUL byte.
     bool NextRow(std::vector<std::string>& fields);
     // The line on which the last row read begins, counted from 1.
     long RowLine() const { return fRowLine; }
     // "FILE line N: " for the last row read.
     std::string Where() const;
+    char Delimiter() const { return fDelimiter; }
     // Back to the first row, for a second pass.
     void Rewind();
 
@@ -32,14 +35,18 @@ class CsvReader {
     int Get();
     int Peek();
     bool Refill();
-    // Each takes one cell and the byte that ends it: a comma, a line feed
-    // (for LF or CRLF) or EOF.
+    char Detect(char notDelimiter) const;
+    // Each takes one cell and the byte that ends it: the delimiter, a line feed
+    // (for any line end) or EOF.
     int TakeQuoted(std::string& field);
     int TakeUnquoted(std::string& field);
+    // After a carriage return: takes a line feed that follows it.
+    int LineEnd();
     void Append(std::string& field, const char* bytes, size_t count);
     [[noreturn]] void Refuse(long line, const std::string& sentence) const;
 
-    std::string fPath;
+    std::string fName;
+    char fDelimiter;
     std::FILE* fFile;
     std::vector<char> fBuffer;
     size_t fPos = 0;

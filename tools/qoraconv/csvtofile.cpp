@@ -1,10 +1,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <set>
+#include <map>
+#include <optional>
 #include <string_view>
 
 #include "casetext.h"
+#include "commandline.h"
 #include "conversions.h"
 #include "csvreader.h"
 #include "dictjson.h"
@@ -12,8 +14,28 @@
 #include "output.h"
 #include "qoraio32.h"
 #include "status.h"
+#include "transcode.h"
 
 namespace {
+
+// Whether every filled cell of a column reads one way, how many do, and the
+// first that does not.
+struct Pattern {
+    bool all = true;
+    long cells = 0;
+    long firstMiss = 0;  // its line
+    std::string missText;
+
+    void See(bool matches, const CsvReader& csv, const std::string& cell) {
+        if (matches) {
+            ++cells;
+        } else if (all) {
+            all = false;
+            firstMiss = csv.RowLine();
+            missText = cell.substr(0, 40);
+        }
+    }
+};
 
 // One CSV column: what its cells are, gathered over the whole file, then
 // the variable made of it.
@@ -21,24 +43,20 @@ struct Column {
     enum Kind { kNumber, kDate, kDateTime, kString };
 
     std::string name;
-    bool filled = false;    // some cell is not empty
-    bool numbers = true;    // every filled cell is a number
-    bool dates = true;      // ... a date yyyy-mm-dd
-    bool dateTimes = true;  // ... a date and time yyyy-mm-dd hh:mm:ss
-    size_t widest = 0;      // bytes of the widest cell
-    int decimals = 0;       // most digits after a decimal point
-    int type = 0;           // of the variable: 0 numeric, else the string width
-    Kind kind = kNumber;    // how its cells read, after its print format
+    std::string label;    // the header cell, when the name had to differ from it
+    long filled = 0;      // cells not empty
+    Pattern numbers;      // infinities among them, refused in a numeric variable
+    Pattern dates;        // with no time of day
+    Pattern dateTimes;    // with or without one
+    size_t widest = 0;    // bytes of the widest cell
+    int decimals = 0;     // most digits after a decimal point
+    int fraction = 0;     // most digits of a fraction of a second
+    int type = 0;         // of the variable: 0 numeric, else the string width
+    Kind kind = kNumber;  // how its cells read, after its print format
+    Format format{};      // the print format of the variable
 };
 
 const size_t kLongestName = 64;
-
-// The name key of the library is case-blind; ASCII case is the part of it
-// that header rows differ in.
-std::string NameKey(std::string name) {
-    for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return name;
-}
 
 // Cut to the longest name, and back to a whole character.
 std::string Fit(std::string name, size_t room = kLongestName) {
@@ -48,7 +66,8 @@ std::string Fit(std::string name, size_t room = kLongestName) {
     return name;
 }
 
-// A valid variable name made of a header cell, or "" when none can be made.
+// A valid variable name made of a header cell, or "" when none can be made
+// (an empty cell, or one of characters no name can hold).
 std::string RepairedName(const std::string& cell) {
     const size_t first = cell.find_first_not_of(' ');
     if (first == std::string::npos) return "";
@@ -66,23 +85,37 @@ std::string RepairedName(const std::string& cell) {
     return qoraValidateVarname(name.c_str()) == 0 ? name : "";
 }
 
+// Defines name on `names`, a handle never committed that holds the column
+// names, so that the library's own name key tells names apart. False when
+// that key is taken.
+bool TakeName(int names, const std::string& name) {
+    const int status = qoraSetVarName(names, name.c_str(), 0);
+    if (status == QORA_STATUS_DUPLICATE_VAR) return false;
+    Check(status, "naming a column " + name);
+    return true;
+}
+
 // The header row's names, repaired where needed (and said so) and made
-// distinct.
-std::vector<Column> NamedColumns(const std::vector<std::string>& header, const CsvReader& csv) {
+// distinct with a suffix _2, _3, ... Each repaired name remembers the first
+// suffix not yet known to be taken, since a taken name stays taken.
+std::vector<Column> NamedColumns(const std::vector<std::string>& header, const CsvReader& csv,
+                                 int names) {
     std::vector<Column> columns(header.size());
-    std::set<std::string> keys;
+    std::map<std::string, int> nextSuffix;
     for (size_t i = 0; i < header.size(); ++i) {
         const std::string column = "column " + std::to_string(i + 1) + " (\"" + header[i] + "\")";
-        std::string name = RepairedName(header[i]);
-        if (name.empty()) throw BadInput{csv.Where() + column + " cannot be made a variable name."};
-        for (int n = 2; keys.count(NameKey(name)); ++n) {
+        std::string repaired = RepairedName(header[i]);
+        if (repaired.empty()) repaired = "v" + std::to_string(i + 1);
+        std::string name = repaired;
+        for (int& n = nextSuffix.emplace(repaired, 2).first->second; !TakeName(names, name); ++n) {
             const std::string suffix = "_" + std::to_string(n);
-            name = Fit(RepairedName(header[i]), kLongestName - suffix.size()) + suffix;
+            name = Fit(repaired, kLongestName - suffix.size()) + suffix;
         }
-        if (name != header[i])
+        if (name != header[i]) {
             std::fprintf(stderr, "qoraconv: %s%s is named %s.\n", csv.Where().c_str(),
                          column.c_str(), name.c_str());
-        keys.insert(NameKey(name));
+            columns[i].label = header[i];
+        }
         columns[i].name = name;
     }
     return columns;
@@ -95,85 +128,101 @@ void CheckRowLength(const std::vector<std::string>& row, size_t count, const Csv
                        std::to_string(count) + " columns."};
 }
 
-void Observe(Column& column, const std::string& cell) {
+// Cells that say "missing" become empty ones.
+void EmptyMissing(std::vector<std::string>& row, const std::vector<std::string>& missing) {
+    for (std::string& cell : row)
+        if (std::find(missing.begin(), missing.end(), cell) != missing.end()) cell.clear();
+}
+
+void Observe(Column& column, const std::string& cell, const CsvReader& csv,
+             const CellDialect& dialect) {
     if (cell.empty()) return;
-    column.filled = true;
+    ++column.filled;
     column.widest = std::max(column.widest, cell.size());
     double value;
-    if (column.numbers && !ParseNumber(cell, value)) column.numbers = false;
-    if (column.numbers && cell.find_first_of("eE") == std::string::npos) {
-        const size_t dot = cell.find('.');
-        if (dot != std::string::npos)
-            column.decimals =
-                std::max(column.decimals, int(std::min<size_t>(16, cell.size() - dot - 1)));
+    int fraction = 0;
+    const bool number = IsInfinity(cell) || ParseNumber(cell, dialect, value);
+    column.numbers.See(number, csv, cell);
+    const size_t point = cell.find(dialect.decimal);
+    if (number && point != std::string::npos && cell.find_first_of("eE") == std::string::npos) {
+        const size_t digits =
+            cell.find_last_of("0123456789") + 1 - std::min(point + 1, cell.size());
+        column.decimals = std::max(column.decimals, int(std::min<size_t>(16, digits)));
     }
-    if (column.dates && !ParseDate(cell, false, value)) column.dates = false;
-    if (column.dateTimes && !ParseDate(cell, true, value)) column.dateTimes = false;
+    column.dates.See(ParseDate(cell, false, dialect, value, fraction), csv, cell);
+    const bool dateTime = ParseDate(cell, true, dialect, value, fraction);
+    column.dateTimes.See(dateTime, csv, cell);
+    if (dateTime) column.fraction = std::max(column.fraction, fraction);
 }
 
 // The first pass: the names, and what every column holds.
-std::vector<Column> ReadColumns(CsvReader& csv, const std::string& path) {
+std::vector<Column> ReadColumns(CsvReader& csv, const Options& options, int names) {
     std::vector<std::string> row;
     if (!csv.NextRow(row))
-        throw BadInput{path + ": the file is empty, where its first line names the columns."};
-    std::vector<Column> columns = NamedColumns(row, csv);
+        throw BadInput{options.inputName +
+                       ": the file is empty, where its first line names the columns."};
+    std::vector<Column> columns = NamedColumns(row, csv, names);
     while (csv.NextRow(row)) {
         CheckRowLength(row, columns.size(), csv);
-        for (size_t i = 0; i < row.size(); ++i) Observe(columns[i], row[i]);
+        EmptyMissing(row, options.missing);
+        for (size_t i = 0; i < row.size(); ++i) Observe(columns[i], row[i], csv, options.dialect);
     }
     return columns;
 }
 
 int InferredType(const Column& column) {
-    const bool numeric = column.numbers || column.dates || column.dateTimes;
+    const bool numeric = column.numbers.all || column.dates.all || column.dateTimes.all;
     return !column.filled || numeric ? 0 : int(column.widest);
 }
 
 Format InferredFormat(const Column& column) {
-    if (column.filled && column.dates) return {20, 11, 0};      // DATE11
-    if (column.filled && column.dateTimes) return {22, 20, 0};  // DATETIME20
+    if (column.filled && column.dates.all) return {20, 11, 0};  // DATE11
+    if (column.filled && column.dateTimes.all)                  // DATETIME20 or wider
+        return {22, 20 + (column.fraction ? column.fraction + 1 : 0), column.fraction};
     const int width = std::clamp(int(column.widest), std::max(8, column.decimals + 1), 40);
     return {5, width, column.decimals};
 }
 
 // The side file entry of each column, or -1; an entry that names no column
-// is refused.
-std::vector<int> MatchEntries(const std::vector<Column>& columns,
-                              const std::vector<SideEntry>& entries, const std::string& path) {
-    std::vector<int> match(columns.size(), -1);
+// (of those `names` holds) is refused.
+std::vector<int> MatchEntries(size_t columns, int names, const std::vector<SideEntry>& entries,
+                              const std::string& path) {
+    std::vector<int> match(columns, -1);
     for (size_t e = 0; e < entries.size(); ++e) {
         const std::string name = entries[e].spec["name"].get<std::string>();
         const std::string where = path + " line " + std::to_string(entries[e].line) + ": ";
-        auto column = std::find_if(columns.begin(), columns.end(), [&](const Column& c) {
-            return NameKey(c.name) == NameKey(name);
-        });
-        if (column == columns.end())
+        double column = 0;
+        if (qoraGetVarHandle(names, name.c_str(), &column) != QORA_STATUS_OK)
             throw BadInput{where + "variable " + name + " is no column of the CSV file."};
-        int& slot = match[size_t(column - columns.begin())];
+        int& slot = match[size_t(column) - 1];
         if (slot >= 0) throw BadInput{where + "variable " + name + " is named a second time."};
         slot = int(e);
     }
     return match;
 }
 
-Column::Kind KindOf(int handle, const Column& column) {
-    if (column.type != 0) return Column::kString;
-    int code = 0, decimals = 0, width = 0;
-    Check(qoraGetVarPrintFormat(handle, column.name.c_str(), &code, &decimals, &width),
+Column::Kind KindOf(int handle, Column& column) {
+    Format& format = column.format;
+    Check(qoraGetVarPrintFormat(handle, column.name.c_str(), &format.code, &format.decimals,
+                                &format.width),
           "reading the print format of " + column.name);
-    if (IsDateFormat(code)) return Column::kDate;
-    return IsDateTimeFormat(code) ? Column::kDateTime : Column::kNumber;
+    if (column.type != 0) return Column::kString;
+    if (IsDateFormat(format.code)) return Column::kDate;
+    return IsDateTimeFormat(format.code) ? Column::kDateTime : Column::kNumber;
 }
 
-void DefineVariables(int handle, std::vector<Column>& columns,
+void DefineVariables(int handle, std::vector<Column>& columns, int names,
                      const std::vector<SideEntry>& entries, const std::string& path) {
-    const std::vector<int> match = MatchEntries(columns, entries, path);
+    const std::vector<int> match = MatchEntries(columns.size(), names, entries, path);
     for (size_t i = 0; i < columns.size(); ++i) {
         Column& column = columns[i];
         const char* name = column.name.c_str();
         const SideEntry* entry = match[i] >= 0 ? &entries[size_t(match[i])] : nullptr;
         column.type = entry ? SideType(path, *entry, InferredType(column)) : InferredType(column);
         Check(qoraSetVarName(handle, name, column.type), "defining variable " + column.name);
+        if (!column.label.empty())
+            Check(qoraSetVarLabel(handle, name, column.label.c_str()),
+                  "keeping the header of " + column.name + " as its label");
         if (column.type == 0) {
             const Format format = InferredFormat(column);
             const std::string doing = "setting the format of " + column.name;
@@ -187,21 +236,24 @@ void DefineVariables(int handle, std::vector<Column>& columns,
     }
 }
 
-bool ReadCell(Column::Kind kind, const std::string& cell, double& value) {
-    if (kind == Column::kDate && ParseDate(cell, false, value)) return true;
-    if (kind == Column::kDateTime && ParseDate(cell, true, value)) return true;
-    return ParseNumber(cell, value);
+bool ReadCell(Column::Kind kind, const std::string& cell, const CellDialect& dialect,
+              double& value) {
+    int fraction = 0;
+    if (kind == Column::kDate && ParseDate(cell, false, dialect, value, fraction)) return true;
+    if (kind == Column::kDateTime && ParseDate(cell, true, dialect, value, fraction)) return true;
+    return ParseNumber(cell, dialect, value);
 }
 
-const char* KindWords(Column::Kind kind) {
-    if (kind == Column::kDate) return "a date (yyyy-mm-dd) or a number";
+const char* KindWords(Column::Kind kind, const std::string& cell) {
+    if (IsInfinity(cell)) return "a finite number, which no value can hold";
+    if (kind == Column::kDate) return "a date (yyyy-mm-dd, dd.mm.yyyy, mm/dd/yyyy) or a number";
     if (kind == Column::kDateTime) return "a date and time (yyyy-mm-dd hh:mm:ss) or a number";
     return "a number";
 }
 
 // Empty cells keep the blank case's system-missing value or blanks.
 void SetValue(int handle, size_t index, const Column& column, const std::string& cell,
-              const CsvReader& csv) {
+              const CsvReader& csv, const CellDialect& dialect) {
     const double varHandle = double(index + 1);
     int status = QORA_STATUS_OK;
     if (column.type != 0) {
@@ -212,29 +264,65 @@ void SetValue(int handle, size_t index, const Column& column, const std::string&
         status = qoraSetValueChar(handle, varHandle, cell.c_str());
     } else {
         double value = 0;
-        if (!ReadCell(column.kind, cell, value))
+        if (!ReadCell(column.kind, cell, dialect, value))
             throw BadInput{csv.Where() + "\"" + cell.substr(0, 40) +
                            (cell.size() > 40 ? "...\"" : "\"") + " in column " + column.name +
-                           " is not " + KindWords(column.kind) + "."};
+                           " is not " + KindWords(column.kind, cell) + "."};
         status = qoraSetValueNumeric(handle, varHandle, value);
     }
     if (status > 0) Check(status, "setting the value of " + column.name);
 }
 
 // The second pass: every row a case.
-void WriteCases(int handle, CsvReader& csv, const std::vector<Column>& columns) {
+void WriteCases(int handle, CsvReader& csv, const std::vector<Column>& columns,
+                const Options& options) {
     std::vector<std::string> row;
     csv.Rewind();
     csv.NextRow(row);
     Progress progress;
     while (csv.NextRow(row)) {
         CheckRowLength(row, columns.size(), csv);
+        EmptyMissing(row, options.missing);
         for (size_t i = 0; i < row.size(); ++i) {
-            if (!row[i].empty()) SetValue(handle, i, columns[i], row[i], csv);
+            if (!row[i].empty()) SetValue(handle, i, columns[i], row[i], csv, options.dialect);
         }
         if (const int status = qoraCommitCaseRecord(handle); status > 0)
             Check(status, "writing the case of line " + std::to_string(csv.RowLine()));
         progress.CaseDone();
+    }
+}
+
+// The way of reading most of a column's cells, when it is not all of them.
+const char* MostCellsAre(const Column& column, const Pattern*& pattern) {
+    pattern = &column.numbers;
+    const char* words = "numbers";
+    if (column.dates.cells > pattern->cells) {
+        pattern = &column.dates;
+        words = "dates";
+    }
+    if (column.dateTimes.cells > pattern->cells) {
+        pattern = &column.dateTimes;
+        words = "dates and times";
+    }
+    return pattern->cells * 2 > column.filled ? words : nullptr;
+}
+
+// One line per column on standard error: its variable's type and format,
+// and for a string column most of whose cells read otherwise, the first
+// line that did not.
+void Summarize(const std::vector<Column>& columns, const std::string& input) {
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const Column& column = columns[i];
+        std::string line = input + ": column " + std::to_string(i + 1) + " " + column.name + ": " +
+                           (column.type ? "string " : "numeric ") + FormatText(column.format);
+        const Pattern* pattern = nullptr;
+        const char* most = MostCellsAre(column, pattern);
+        if (column.type != 0 && most)
+            line += ", though " + std::to_string(pattern->cells) + " of its " +
+                    std::to_string(column.filled) + " cells are " + most +
+                    "; the first that is not is \"" + pattern->missText + "\" on line " +
+                    std::to_string(pattern->firstMiss);
+        std::fprintf(stderr, "qoraconv: %s.\n", line.c_str());
     }
 }
 
@@ -248,22 +336,34 @@ struct WriteHandle {
 }  // namespace
 
 void CsvToFile(const Options& options) {
-    const std::vector<SideEntry> entries =
-        options.dict.empty() ? std::vector<SideEntry>() : ReadSideFile(options.dict);
-    CsvReader csv(options.input);
-    std::vector<Column> columns = ReadColumns(csv, options.input);
-
-    PendingOutput pending(options.output);
+    const SideFile side = options.dict.empty() ? SideFile() : ReadSideFile(options.dict);
+    const std::vector<SideEntry>& entries = side.variables;
+    std::optional<TemporaryFile> utf8;
+    if (!options.encoding.empty()) {
+        utf8.emplace();
+        CopyAsUtf8(options.input, options.inputName, options.encoding, utf8->path);
+    }
+    CsvReader csv(utf8 ? utf8->path : options.input, options.inputName, options.delimiter,
+                  options.dialect.decimal);
+    std::vector<std::string> inputs{options.input};
+    if (!options.dict.empty()) inputs.push_back(options.dict);
+    PendingOutput pending(options.output, inputs);
+    WriteHandle names;
+    Check(qoraOpenWrite(pending.Temp().c_str(), &names.handle),
+          "opening " + options.output + " for writing");
+    std::vector<Column> columns = ReadColumns(csv, options, names.handle);
     {
         WriteHandle file;
         Check(qoraOpenWrite(pending.Temp().c_str(), &file.handle),
               "opening " + options.output + " for writing");
+        DefineVariables(file.handle, columns, names.handle, entries, options.dict);
+        ApplyFileEntry(file.handle, options.dict, side.file);
         if (options.compress) Check(qoraSetCompression(file.handle, 1), "asking for compression");
-        DefineVariables(file.handle, columns, entries, options.dict);
         Check(qoraCommitHeader(file.handle), "writing the dictionary");
-        WriteCases(file.handle, csv, columns);
+        WriteCases(file.handle, csv, columns, options);
         const int handle = std::exchange(file.handle, -1);
         Check(qoraCloseWrite(handle), "finishing " + options.output);
     }
     pending.Commit();
+    if (!options.quiet) Summarize(columns, options.inputName);
 }

@@ -68,19 +68,19 @@ void WriteCases(int handle, const std::vector<Variable>& variables, std::FILE* o
 
 void FileToCsv(const Options& options) {
     ReadHandle file;
-    Check(qoraOpenRead(options.input.c_str(), &file.handle), "opening " + options.input);
+    Check(qoraOpenRead(options.input.c_str(), &file.handle), "opening " + options.inputName);
     const std::vector<Variable> variables = Variables(file.handle);
 
-    PendingOutput csv(options.output);
+    PendingOutput csv(options.output, {options.input});
+    std::optional<PendingOutput> side;
+    if (!options.dict.empty()) side.emplace(options.dict, std::vector<std::string>{options.input});
     OutputFile out = OpenOutput(csv, options.output);
     WriteCases(file.handle, variables, out.get());
 
     Close(std::move(out), options.output);
 
     // Both files are complete before either is put in place.
-    std::optional<PendingOutput> side;
-    if (!options.dict.empty()) {
-        side.emplace(options.dict);
+    if (side) {
         OutputFile sideOut = OpenOutput(*side, options.dict);
         std::fprintf(sideOut.get(), "%s\n", DictionaryJson(file.handle).dump(2).c_str());
         Close(std::move(sideOut), options.dict);

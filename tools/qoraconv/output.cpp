@@ -1,23 +1,84 @@
+// The only place of the tools that asks the system about files.
 #include "output.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
+#include "commandline.h"
 #include "status.h"
 
-PendingOutput::PendingOutput(const std::string& path) : fPath(path), fTemp(path + ".part") {}
+namespace {
+
+std::string Reason() { return std::string(" (") + std::strerror(errno) + ")."; }
+
+// The file a path leads to through its symbolic links, also when the last
+// link names a file yet to be made.
+std::string FollowLinks(std::string path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info;
+        if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+        char target[PATH_MAX];
+        const ssize_t length = readlink(path.c_str(), target, sizeof target);
+        if (length == ssize_t(sizeof target)) errno = ENAMETOOLONG;
+        if (length < 0 || length == ssize_t(sizeof target))
+            throw BadInput{path + ": the link cannot be followed" + Reason()};
+        const std::string link(target, size_t(length));
+        const size_t slash = path.rfind('/');
+        path =
+            link[0] == '/' || slash == std::string::npos ? link : path.substr(0, slash + 1) + link;
+    }
+    throw BadInput{path + ": the links lead round in a circle."};
+}
+
+// A name beside the file that no file has, taken at once, so that no other
+// file is ever written over.
+std::string ReserveTemp(const std::string& path) {
+    for (int n = 0;; ++n) {
+        const std::string name = path + ".part" + (n ? std::to_string(n) : "");
+        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+        if (fd >= 0) {
+            close(fd);
+            return name;
+        }
+        if (errno != EEXIST) throw BadInput{path + ": the file cannot be written" + Reason()};
+    }
+}
+
+}  // namespace
+
+PendingOutput::PendingOutput(const std::string& path, const std::vector<std::string>& inputs) {
+    if (path == "-") {
+        fStdout = true;
+        fTemp = NewTempFile();
+        return;
+    }
+    struct stat output, input;
+    const bool exists = stat(path.c_str(), &output) == 0;
+    for (const std::string& name : inputs) {
+        if (exists && stat(name.c_str(), &input) == 0 && input.st_dev == output.st_dev &&
+            input.st_ino == output.st_ino)
+            throw BadInput{path + " is the input " + name + "; the output must be another file."};
+    }
+    fInPlace = exists && !S_ISREG(output.st_mode) && !S_ISDIR(output.st_mode);
+    fPath = fInPlace ? path : FollowLinks(path);
+    fTemp = fInPlace ? path : ReserveTemp(fPath);
+}
 
 PendingOutput::~PendingOutput() {
-    if (!fCommitted) std::remove(fTemp.c_str());
+    if ((!fCommitted || fStdout) && !fInPlace) std::remove(fTemp.c_str());
 }
 
 void PendingOutput::Commit() {
-    if (std::rename(fTemp.c_str(), fPath.c_str()) != 0)
-        throw BadInput{fPath + ": the finished file cannot be put in place (" +
-                       std::strerror(errno) + ")."};
+    if (fStdout)
+        CopyToStdout(fTemp);
+    else if (!fInPlace && std::rename(fTemp.c_str(), fPath.c_str()) != 0)
+        throw BadInput{fPath + ": the finished file cannot be put in place" + Reason()};
     fCommitted = true;
 }
 

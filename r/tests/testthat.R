@@ -1,0 +1,3 @@
+library(testthat)
+library(qoraio)
+test_check("qoraio")
