@@ -148,6 +148,7 @@ TEST(QoraConv, EveryKindOfRecordComesBackThroughCsvAndJson) {
 // CSV as programs export it: each row's file converted with its options,
 // then dumped; the text must be in what the converter and the dump say.
 TEST(QoraConv, ReadsTheDialectsOfRealCsv) {
+    QORA_SKIP_WITHOUT_POSIX_SHELL();
     const struct {
         std::string csv, options, output;
     } cases[] = {
@@ -229,6 +230,7 @@ TEST(QoraConv, BadInputStopsAtItsLineAndLeavesNoOutput) {
 // What a user has stays as it was: each row a shell line run beside in.csv
 // and in.json, the converter as $C; /dev/fd/1 is the pipe read from.
 TEST(QoraConv, WritesOnlyWhereItIsAsked) {
+    QORA_SKIP_WITHOUT_POSIX_SHELL();
     const struct {
         std::string csv, json, commands;
         int exitCode;

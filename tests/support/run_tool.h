@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #endif
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <string>
 
@@ -14,6 +16,15 @@ struct ToolRun {
     int exitCode;
     std::string output;  // stdout and stderr
 };
+
+// Tests written as POSIX shell lines (variables, pipes, links, /dev/full)
+// skip where the command interpreter is the Windows one.
+#if defined(_WIN32)
+#define QORA_SKIP_WITHOUT_POSIX_SHELL() \
+    GTEST_SKIP() << "shell lines need a POSIX shell, which this system does not have"
+#else
+#define QORA_SKIP_WITHOUT_POSIX_SHELL() (void)0
+#endif
 
 inline ToolRun RunTool(const std::string& command) {
     ToolRun run{-1, {}};
