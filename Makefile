@@ -2,7 +2,8 @@
 # rights for the package step): `make run` and `make test`; `make fuzz` and
 # `make bench` for the fuzz run and the benchmarks; `make install` (PREFIX,
 # DESTDIR) installs the library, its header, pkg-config and CMake files and
-# the tools.
+# the tools; `make windows` and `make test-windows` build the 32-bit Windows
+# DLL and run the suite for it under wine.
 JOBS ?= $(shell nproc)
 PACKAGES := cmake make g++ clang libclang-rt-14-dev libicu-dev libgtest-dev libgmock-dev libbenchmark-dev locales \
   nlohmann-json3-dev pkgconf python3-pandas python3-numpy python3-pytest python3-venv python3-pip python3-setuptools \
@@ -12,14 +13,19 @@ PYTHON := /usr/bin/python3
 PREFIX ?= /usr/local
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: run tools test test-r deps deps32 build build-asan locales bench fuzz tsan test32 clean install mutate
+.PHONY: run tools test test-r deps deps32 deps-win32 build build-asan locales bench fuzz tsan test32 windows \
+  test-windows clean install mutate
 
-# Asked for by the native architecture (or as architecture-independent), as
-# an i386 copy of the same package makes the bare name ambiguous.
-NATIVE_ARCH := $(shell dpkg --print-architecture 2>/dev/null)
+# The packages of a list that are not installed: a name with an architecture
+# (libicu-dev:i386) for that one, a plain name for the machine's own or for
+# all. (`dpkg -s` refuses a plain name installed for two architectures.)
+missing = $$(for p in $(1); do \
+  case $$p in *:*) arch=$$(echo $$p | cut -d: -f2);; *) arch="$$(dpkg --print-architecture)|all";; esac; \
+  dpkg-query -W -f='$${Architecture} $${db:Status-Abbrev}\n' $$(echo $$p | cut -d: -f1) 2>/dev/null | \
+    grep -Eq "^($$arch) ii" || echo $$p; done)
+
 deps:
-	@missing=$$(for p in $(PACKAGES); do dpkg -s $$p:$(NATIVE_ARCH) >/dev/null 2>&1 || \
-	  dpkg -s $$p:all >/dev/null 2>&1 || echo $$p; done); \
+	@missing=$(call missing,$(PACKAGES)); \
 	if [ -n "$$missing" ]; then \
 	  echo "installing:" $$missing; \
 	  $(SUDO) apt-get update -q && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -q $$missing; \
@@ -85,7 +91,7 @@ test-r: build
 PACKAGES32 := g++-multilib libicu-dev:i386 libgtest-dev:i386 libgmock-dev:i386
 TEST32_ARGS ?=
 deps32: deps
-	@missing=$$(for p in $(PACKAGES32); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
+	@missing=$(call missing,$(PACKAGES32)); \
 	if [ -n "$$missing" ]; then \
 	  echo "installing:" $$missing; \
 	  $(SUDO) dpkg --add-architecture i386; \
@@ -130,8 +136,55 @@ bench: deps
 	QORAIO_HOME=$(CURDIR) QORAIO_LIBRARY_DIR=$(CURDIR)/build-bench R CMD INSTALL --clean -l build-bench/r-lib r >/dev/null
 	R_LIBS=build-bench/r-lib Rscript bench/r_bench.R
 
+# The library for 32-bit Windows, cross-built with mingw-w64: ICU is built
+# (once) from Debian's source package into build-win32/icu, static, so that
+# the DLL needs only the system's own DLLs. build-win32/dist/ collects the
+# DLL, its import library, the module definition and the header.
+PACKAGES_WIN32 := g++-mingw-w64-i686-posix binutils-mingw-w64-i686 dpkg-dev icu-devtools \
+  wine wine32:i386
+deps-win32: deps
+	@missing=$(call missing,$(PACKAGES_WIN32)); \
+	if [ -n "$$missing" ]; then \
+	  echo "installing:" $$missing; \
+	  $(SUDO) dpkg --add-architecture i386; \
+	  $(SUDO) apt-get update -q && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -q $$missing; \
+	fi
+	@# ICU's sources come from the mirror the machine already uses.
+	@if ! grep -rqsE '^(Types:.*)?deb-src' /etc/apt/sources.list /etc/apt/sources.list.d/; then \
+	  if [ -f /etc/apt/sources.list.d/debian.sources ]; then \
+	    sed 's/^Types: deb$$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources | \
+	      $(SUDO) tee /etc/apt/sources.list.d/debian-src.sources >/dev/null; \
+	  else \
+	    sed -n 's/^deb /deb-src /p' /etc/apt/sources.list | \
+	      $(SUDO) tee /etc/apt/sources.list.d/debian-src.list >/dev/null; \
+	  fi; \
+	  $(SUDO) apt-get update -q; \
+	fi
+
+windows: deps-win32
+	JOBS=$(JOBS) sh cmake/icu-win32.sh build-win32/icu
+	cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DQORA_LINUX_BUILD=$(CURDIR)/build >/dev/null
+	cmake --build build-win32 -j $(JOBS) --target qoraio32
+	i686-w64-mingw32-objdump -p build-win32/qoraio32.dll | grep 'DLL Name'
+
+# The suite built for Windows and run under wine, in a 32-bit prefix of the
+# build's own with the user locale pinned; one wine server serves the run.
+# Wine's helpers inherit standard input and output, so those are kept away
+# from any pipe that a reader would wait on until the server exits. The
+# release build takes part: a file goes from each library to the other.
+WINE_ENV := WINEPREFIX=$(CURDIR)/build-win32/wine WINEARCH=win32 WINEDEBUG=-all \
+  WINEDLLOVERRIDES="mscoree,mshtml=" LANG=en_US.UTF-8 LC_ALL=
+test-windows: windows build
+	cmake --build build-win32 -j $(JOBS)
+	mkdir -p build-win32/wine
+	$(WINE_ENV) wineserver -p </dev/null >/dev/null 2>&1
+	$(WINE_ENV) wineboot -i </dev/null >/dev/null 2>&1
+	cd build-win32 && $(WINE_ENV) ctest --output-on-failure; status=$$?; \
+	  $(WINE_ENV) wineserver -k; exit $$status
+
 clean:
-	rm -rf build build-asan build-fuzz build-bench build-tsan build-32 build-mutate build-r
+	rm -rf build build-asan build-fuzz build-bench build-tsan build-32 build-mutate build-r build-win32
 
 # How many small faults the tests catch: a fixed sample of mutants of the
 # library, each built in build-mutate and run against the release tests.

@@ -1,8 +1,66 @@
 #include "qoralocale.h"
 
-#include <langinfo.h>
-
 #include <clocale>
+#include <string>
+
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <cstdlib>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The installed locales as the system enumerates them, read once: their
+// texts live as long as the process.
+struct Catalogue {
+    std::deque<std::string> texts;
+    std::vector<SystemLocale> locales;
+
+    const char* Info(LCID id, LCTYPE type) {
+        char text[128];
+        if (GetLocaleInfoA(id, type, text, sizeof text) <= 0) return nullptr;
+        texts.emplace_back(text);
+        return texts.back().c_str();
+    }
+};
+
+Catalogue* gFilling = nullptr;
+
+BOOL CALLBACK AddLocale(LPSTR hexId) {
+    const LCID id = static_cast<LCID>(std::strtoul(hexId, nullptr, 16));
+    const SystemLocale locale{
+        gFilling->Info(id, LOCALE_SENGLANGUAGE), gFilling->Info(id, LOCALE_SENGCOUNTRY),
+        gFilling->Info(id, LOCALE_SISO639LANGNAME), gFilling->Info(id, LOCALE_SISO3166CTRYNAME)};
+    if (locale.englishLanguage && locale.englishCountry && locale.isoLanguage && locale.isoCountry)
+        gFilling->locales.push_back(locale);
+    return TRUE;
+}
+
+const Catalogue& Installed() {
+    static const Catalogue catalogue = [] {
+        Catalogue filled;
+        gFilling = &filled;
+        EnumSystemLocalesA(AddLocale, LCID_INSTALLED);
+        gFilling = nullptr;
+        return filled;
+    }();
+    return catalogue;
+}
+
+}  // namespace
+
+const SystemLocale* SystemLocales(size_t& count) {
+    const Catalogue& catalogue = Installed();
+    count = catalogue.locales.size();
+    return catalogue.locales.data();
+}
+
+#else
+#include <langinfo.h>
 
 // A fixed catalogue: POSIX has no enumeration of locales with English names,
 // and the C library's installed set differs between machines. Languages come
@@ -37,12 +95,24 @@ const SystemLocale* SystemLocales(size_t& count) {
     return kLocales;
 }
 
+#endif
+
 std::string RuntimeCharacterLocale() {
     const char* name = std::setlocale(LC_CTYPE, nullptr);
     return name ? name : "";
 }
 
+#if defined(_WIN32)
+// The runtime names a locale Language_Country.codepage; its "C" locale
+// carries no code page and knows ASCII only.
+std::string RuntimeCodeSet() {
+    const std::string name = RuntimeCharacterLocale();
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? "US-ASCII" : name.substr(dot + 1);
+}
+#else
 std::string RuntimeCodeSet() {
     const char* codeSet = nl_langinfo(CODESET);
     return codeSet ? codeSet : "";
 }
+#endif

@@ -1,5 +1,34 @@
 #include "qoralock.h"
 
+#if defined(_WIN32)
+
+uint32_t CurrentThreadId() { return GetCurrentThreadId(); }
+
+CriticalSection::CriticalSection() { InitializeCriticalSection(&fSection); }
+
+CriticalSection::~CriticalSection() {
+    if (fLocked) LeaveCriticalSection(&fSection);
+    DeleteCriticalSection(&fSection);
+}
+
+void CriticalSection::Enter() {
+    EnterCriticalSection(&fSection);
+    Entered();
+}
+
+bool CriticalSection::TryEnterSection() {
+    if (!TryEnterCriticalSection(&fSection)) return false;
+    Entered();
+    return true;
+}
+
+void CriticalSection::Leave() {
+    Leaving();
+    LeaveCriticalSection(&fSection);
+}
+
+#else
+
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -23,12 +52,6 @@ void CriticalSection::Enter() {
     Entered();
 }
 
-void CriticalSection::Entered() {
-    if (fCount < 1) fOwner = CurrentThreadId();
-    ++fCount;
-    fLocked = true;
-}
-
 bool CriticalSection::TryEnterSection() {
     if (pthread_mutex_trylock(&fSection) != 0) return false;
     Entered();
@@ -36,10 +59,22 @@ bool CriticalSection::TryEnterSection() {
 }
 
 void CriticalSection::Leave() {
+    Leaving();
+    pthread_mutex_unlock(&fSection);
+}
+
+#endif
+
+void CriticalSection::Entered() {
+    if (fCount < 1) fOwner = CurrentThreadId();
+    ++fCount;
+    fLocked = true;
+}
+
+void CriticalSection::Leaving() {
     fLocked = false;
     if (fCount == 1) fOwner = 0;
     --fCount;
-    pthread_mutex_unlock(&fSection);
 }
 
 void CriticalSectionExt::Enter() {

@@ -1,8 +1,12 @@
-// Recursive, thread-owned locks over POSIX mutexes, with the interface the
-// library's Windows critical sections have.
+// Recursive, thread-owned locks: Windows critical sections, or POSIX
+// mutexes with the same interface.
 #pragma once
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <pthread.h>
+#endif
 
 #include <cstdint>
 
@@ -32,14 +36,20 @@ class CriticalSection {
     };
 
   protected:
-    // Records the calling thread as holder once the mutex is taken.
+    // Records the calling thread as holder once the section is taken.
     void Entered();
-    // Takes the mutex only when that needs no waiting.
+    // Forgets the calling thread before the section is left.
+    void Leaving();
+    // Takes the section only when that needs no waiting.
     bool TryEnterSection();
 
   private:
     bool fLocked = false;
+#if defined(_WIN32)
+    CRITICAL_SECTION fSection;
+#else
     pthread_mutex_t fSection;
+#endif
     uint32_t fOwner = 0;
     int32_t fCount = 0;
 };

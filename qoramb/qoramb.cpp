@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
+#include <memory>
 #include <utility>
 
 #include "codepage.h"
@@ -108,16 +109,50 @@ bool ConverterKeepsAscii(UConverter* cnv) {
     return keeps;
 }
 
-// A stopping clone of the current converter, kept per thread and lent to one
-// codec at a time: cloning for every call cost more than upper-casing a name.
-// Made again when the current converter has been replaced.
+// A stopping clone of the current converter, lent to one codec at a time:
+// cloning for every call cost more than upper-casing a name. Made again when
+// the current converter has been replaced.
 struct LentConverter {
     ConverterPtr cnv;
     unsigned changes = 0;
-    bool lent = false;
     bool keepsAscii = false;
 };
-thread_local LentConverter tLent;
+
+// The clones not lent at the moment, for any thread to take; a codec that
+// finds none makes its own, and one that finds no free place closes its own.
+// Not per thread: a thread's objects would be destroyed only where the
+// runtime runs destructors at thread exit, and a library that turns off
+// thread notifications, or a runtime that frees emulated thread storage
+// before running them, does not.
+class SpareConverters {
+  public:
+    SpareConverters() = default;
+    SpareConverters(const SpareConverters&) = delete;
+    SpareConverters& operator=(const SpareConverters&) = delete;
+    ~SpareConverters() {
+        for (auto& slot : fSlots) delete slot.exchange(nullptr);
+    }
+
+    std::unique_ptr<LentConverter> Take() {
+        for (auto& slot : fSlots)
+            if (LentConverter* lent = slot.exchange(nullptr))
+                return std::unique_ptr<LentConverter>(lent);
+        return std::make_unique<LentConverter>();
+    }
+    void Return(std::unique_ptr<LentConverter> lent) {
+        for (auto& slot : fSlots) {
+            LentConverter* none = nullptr;
+            if (slot.compare_exchange_strong(none, lent.get())) {
+                lent.release();
+                return;
+            }
+        }
+    }
+
+  private:
+    std::atomic<LentConverter*> fSlots[8] = {};
+};
+SpareConverters gSpares;
 
 // Reads and writes single characters of one encoding: UTF-8 directly, a code
 // page through a private converter that stops at anything it cannot convert
@@ -131,7 +166,7 @@ class CharCodec {
     CharCodec(const CharCodec&) = delete;
     CharCodec& operator=(const CharCodec&) = delete;
     ~CharCodec() {
-        if (fBorrowed) tLent.lent = false;
+        if (fLent) gSpares.Return(std::move(fLent));
     }
 
     // Whether bytes below 0x80 are ASCII characters of their own both ways.
@@ -178,16 +213,17 @@ class CharCodec {
   private:
     CharCodec(bool utf8, UConverter* cnv) : fUtf8(utf8), fKeepsAscii(utf8) {
         if (fUtf8) return;
-        if (cnv == nullptr && !tLent.lent) {
+        if (cnv == nullptr) {
             UConverter* current = CurrentConverter();
-            if (current != nullptr && (!tLent.cnv || tLent.changes != CodePageConverterChanges())) {
-                tLent.cnv = StoppingClone(current);
-                tLent.changes = CodePageConverterChanges();
-                tLent.keepsAscii = tLent.cnv && ConverterKeepsAscii(tLent.cnv.get());
+            if (current == nullptr) return;
+            fLent = gSpares.Take();
+            if (!fLent->cnv || fLent->changes != CodePageConverterChanges()) {
+                fLent->cnv = StoppingClone(current);
+                fLent->changes = CodePageConverterChanges();
+                fLent->keepsAscii = fLent->cnv && ConverterKeepsAscii(fLent->cnv.get());
             }
-            fCnv = tLent.cnv.get();
-            fBorrowed = tLent.lent = fCnv != nullptr;
-            fKeepsAscii = fBorrowed && tLent.keepsAscii;
+            fCnv = fLent->cnv.get();
+            fKeepsAscii = fCnv && fLent->keepsAscii;
         } else {
             fOwn = StoppingClone(cnv);
             fCnv = fOwn.get();
@@ -197,7 +233,7 @@ class CharCodec {
 
     bool fUtf8;
     bool fKeepsAscii;
-    bool fBorrowed = false;
+    std::unique_ptr<LentConverter> fLent;
     ConverterPtr fOwn;
     UConverter* fCnv = nullptr;
 };

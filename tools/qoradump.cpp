@@ -126,7 +126,7 @@ void PrintHeader(int handle, const std::vector<Variable>& variables) {
 }
 
 // The getter for the print or the write format, and the format it reports.
-using FormatGetter = int (*)(int, const char*, int*, int*, int*);
+using FormatGetter = int(QORA_API*)(int, const char*, int*, int*, int*);
 
 void PrintFormat(int handle, const Variable& var, const char* what, FormatGetter get) {
     int type = 0, decimals = 0, width = 0;

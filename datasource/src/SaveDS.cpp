@@ -15,6 +15,7 @@
 #include "calendar.h"
 #include "dserror.h"
 #include "qoramb.h"
+#include "qoratime.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ void CreationStamp(std::string* date, std::string* time) {
     // A clock that cannot be right still gives a date that can be read back.
     if (now < 86400) now = 86400;
     std::tm local{};
-    localtime_r(&now, &local);
+    qora::LocalTime(now, local);
     char text[32];
     std::snprintf(text, sizeof text, "%02d %-3.3s %02d", local.tm_mday,
                   MonthAbbreviation(local.tm_mon + 1), local.tm_year % 100);

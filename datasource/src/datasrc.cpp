@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "calendar.h"
+#include "qoratime.h"
 #include "specialvalues.h"
 
 namespace {
@@ -14,8 +15,8 @@ double LocalTimeStamp() {
     const std::time_t now = std::time(nullptr);
     // The reentrant form: files are opened by several threads at once.
     std::tm local;
-    const std::tm* t = now == std::time_t(-1) ? nullptr : localtime_r(&now, &local);
-    if (!t) return 12379867200.0;
+    if (now == std::time_t(-1) || !qora::LocalTime(now, local)) return 12379867200.0;
+    const std::tm* t = &local;
     const int64_t days = GregorianDays(t->tm_year + 1900, t->tm_mon + 1, t->tm_mday);
     const int64_t seconds = t->tm_hour * 3600 + t->tm_min * 60 + t->tm_sec;
     return double(days * 86400 + seconds);

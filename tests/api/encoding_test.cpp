@@ -31,6 +31,14 @@ std::string Recode(const std::string& cnvName, const std::string& text, bool toU
     return out.substr(0, size_t(n));
 }
 
+#if defined(_WIN32)
+// The Windows runtime has no UTF-8 locale, so code-page mode never has UTF-8
+// as its code page there.
+constexpr bool kUtf8CodePage = false;
+#else
+constexpr bool kUtf8CodePage = true;
+#endif
+
 std::string Trimmed(std::string s) { return s.erase(s.find_last_not_of(' ') + 1); }
 
 struct Row {
@@ -111,6 +119,7 @@ TEST(Encodings, EveryFileReadsBackInEitherModeCharacterForCharacter) {
         const Encoding& locale = *r.locale;
         const bool utf8Locale = r.locale == &kUtf8;
         for (int source = 0; source < 3; ++source) {  // built, written in code page, in UTF-8
+            if (utf8Locale && source == 1 && !kUtf8CodePage) continue;
             SysFileBuilder b;
             TempDir dir;
             std::string path;
@@ -121,7 +130,7 @@ TEST(Encodings, EveryFileReadsBackInEitherModeCharacterForCharacter) {
             }
             const bool inCodePage =
                 source == 0 ? r.fileEncoding != "UTF-8" : source == 1 && !utf8Locale;
-            for (int utf8 = 0; utf8 <= 1; ++utf8) {
+            for (int utf8 = utf8Locale && !kUtf8CodePage; utf8 <= 1; ++utf8) {
                 SCOPED_TRACE(r.fileEncoding + " source " + std::to_string(source) + " utf8 " +
                              std::to_string(utf8));
                 EncodingScope reading({locale.locale, locale.converter, utf8});
@@ -178,20 +187,21 @@ TEST(Encodings, DictionaryKeepsItsShapeAndLabelledValuesUnderAnyLocale) {
 // set of the character-type locale in force, however the program set it.
 TEST(Encodings, CodePageFollowsTheLocaleInForce) {
     const std::pair<void (*)(), const char*> rows[] = {
-        {[] { setlocale(LC_ALL, "de_DE.CP1252"); }, "windows-1252"},
+        {[] { setlocale(LC_ALL, kCp1252.locale); }, "windows-1252"},
+#if !defined(_WIN32)  // the Windows runtime takes its default from the user, not the environment
         {[] {
-             setenv("LC_ALL", "zh_CN.GBK", 1);
+             setenv("LC_ALL", kGbk.locale, 1);
              setlocale(LC_ALL, "");
              unsetenv("LC_ALL");
          },
          "GBK"},
-        {[] { qoraSetLocale(LC_ALL, "zh_CN.GBK"), qoraSetLocale(LC_ALL, "C"); }, "UTF-8"},
-        {[] {
-             qoraSetLocale(LC_ALL, "en_US.ISO-8859-1"), qoraSetLocale(LC_NUMERIC, "de_DE.CP1252");
-         },
-         "ISO_8859-1:1987"}};
+#endif
+        {[] { qoraSetLocale(LC_ALL, kGbk.locale), qoraSetLocale(LC_ALL, "C"); }, "UTF-8"},
+        {[] { qoraSetLocale(LC_ALL, kLatin1.locale), qoraSetLocale(LC_NUMERIC, kCp1252.locale); },
+         "ISO_8859-1:1987"}
+    };
     for (const auto& [setLocale, expected] : rows) {
-        EncodingScope scope({"en_US.UTF-8", "UTF-8", 0});
+        EncodingScope scope({kUtf8.locale, "UTF-8", 0});
         setLocale();
         TempDir dir;
         OpenHandle h;
@@ -226,11 +236,12 @@ TEST(Encodings, CallsGiveTheirStatusesAndNeverPassTheBuffer) {
         EXPECT_EQ(std::to_string(qoraGetInterfaceEncoding()) + std::to_string(codePage) +
                       std::to_string(compatible),
                   "000");
-        EXPECT_STREQ(qoraSetLocale(LC_ALL, "zh_CN.GBK"), "en_US.ISO-8859-1");
+        EXPECT_STREQ(qoraSetLocale(LC_ALL, kGbk.locale), kLatin1.locale);
     }
-    EXPECT_STREQ(qoraSetLocale(LC_ALL, "zh_CN.GBK"), "zh_CN.GBK");
+    EXPECT_STREQ(qoraSetLocale(LC_ALL, kGbk.locale), kGbk.locale);
     EXPECT_EQ(qoraSetLocale(LC_ALL, "xx_NO.SUCH"), nullptr);
-    EXPECT_EQ(setlocale(LC_ALL, nullptr) + EncodingDisplayName(nullptr), "zh_CN.GBKGBK");
+    EXPECT_EQ(setlocale(LC_ALL, nullptr) + EncodingDisplayName(nullptr),
+              std::string(kGbk.locale) + "GBK");
 
     ASSERT_EQ(qoraSetInterfaceEncoding(1), QORA_STATUS_OK);
     OpenHandle h;

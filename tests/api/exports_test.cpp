@@ -17,12 +17,10 @@
 namespace {
 
 // Argument bytes of a call as 32-bit stdcall counts them.
-template <typename F>
-struct ArgBytes;
 template <typename R, typename... A>
-struct ArgBytes<R(A...)> {
-    static constexpr int value = (0 + ... + (std::is_same_v<A, double> ? 8 : 4));
-};
+constexpr int ArgBytes(R(QORA_API*)(A...)) {
+    return (0 + ... + (std::is_same_v<A, double> ? 8 : 4));
+}
 
 struct Call {
     std::string name;
@@ -34,7 +32,7 @@ struct Call {
 
 const std::vector<Call> kCalls = {
 #define QORA_CALL(name, bytes, plain, state) \
-    {#name, bytes, #plain, std::string(#state) == "BUILT", ArgBytes<decltype(plain)>::value},
+    {#name, bytes, #plain, std::string(#state) == "BUILT", ArgBytes(&plain)},
 #include "qoraexports.def"
 #undef QORA_CALL
 };
@@ -59,6 +57,9 @@ TEST(ExportTable, HasEveryCallBuiltOnceUnderItsDecoratedNameAndTheIrregularAlias
         EXPECT_EQ(decorated.count(name), 1u) << name;
 }
 
+// The DLL's table is read on the build host (the ExportTable test of the
+// Windows build).
+#if !defined(_WIN32)
 TEST(ExportTable, LibraryExportsExactlyTheBuiltPlainNames) {
     std::set<std::string> built, exported;
     for (const Call& call : kCalls)
@@ -79,6 +80,7 @@ TEST(ExportTable, LibraryExportsExactlyTheBuiltPlainNames) {
     for (const std::string& name : built)
         EXPECT_EQ(exported.count(name), 1u) << "built but not exported: " << name;
 }
+#endif
 
 // The definition's layout on this build (412 bytes where pointers take 4).
 constexpr size_t kPointer = sizeof(char*);

@@ -144,7 +144,8 @@ TEST(ExtrasCalls, Statuses) {
     OpenHandle read, write, append;
     fixture::OpenForRead(path, read);
     fixture::OpenForWrite(path + ".new", write);
-    ASSERT_EQ(qoraOpenAppend(path.c_str(), append.out()), QORA_STATUS_OK);
+    // A file open for reading denies others write access: append to a copy.
+    ASSERT_EQ(qoraOpenAppend(b.WriteTemp("copy.qsf").c_str(), append.out()), QORA_STATUS_OK);
     Define(write.get());
     const int r = read.get(), w = write.get(), a = append.get();
     int x = 0, y = 0;

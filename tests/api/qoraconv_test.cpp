@@ -47,8 +47,8 @@ const char kDictionary[] = R"({"variables": [
 TEST(QoraConv, CsvAndDictionaryComeBackUnchanged) {
     fixture::TempDir dir;
     const std::string base = dir.Path() + "/";
-    std::ofstream(base + "in.csv") << kCsv;
-    std::ofstream(base + "in.json") << kDictionary;
+    std::ofstream(base + "in.csv", std::ios::binary) << kCsv;
+    std::ofstream(base + "in.json", std::ios::binary) << kDictionary;
 
     struct Step {
         const char* options;
@@ -88,10 +88,10 @@ TEST(QoraConv, ASpreadsheetCsvGetsTypesFromItsCellsAndNamesRepaired) {
     fixture::TempDir dir;
     const std::string csv = dir.Path() + "/in.csv", out = dir.Path() + "/out.qsf";
     // As a spreadsheet saves it: a byte order mark and CRLF line ends.
-    std::ofstream(csv) << "\xEF\xBB\xBF"
-                          "first name,2nd,Age,age,When,Stamp,with\r\n"
-                          "Ann,x,31,1.25,2020-01-31,2020-01-31 10:20:30,\r\n"
-                          "Bob,\"y, z\",,2,2021-02-28,,\r\n";
+    std::ofstream(csv, std::ios::binary) << "\xEF\xBB\xBF"
+                                            "first name,2nd,Age,age,When,Stamp,with\r\n"
+                                            "Ann,x,31,1.25,2020-01-31,2020-01-31 10:20:30,\r\n"
+                                            "Bob,\"y, z\",,2,2021-02-28,,\r\n";
     const fixture::ToolRun run = Conv(csv + " " + out);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     for (const char* notice : {"in.csv line 1: column 1 (\"first name\") is named first_name.\n",
@@ -148,6 +148,7 @@ TEST(QoraConv, EveryKindOfRecordComesBackThroughCsvAndJson) {
 // CSV as programs export it: each row's file converted with its options,
 // then dumped; the text must be in what the converter and the dump say.
 TEST(QoraConv, ReadsTheDialectsOfRealCsv) {
+    QORA_SKIP_WITHOUT_POSIX_SHELL();
     const struct {
         std::string csv, options, output;
     } cases[] = {
@@ -213,8 +214,8 @@ TEST(QoraConv, BadInputStopsAtItsLineAndLeavesNoOutput) {
     for (const Case& c : cases) {
         fixture::TempDir dir;
         const std::string base = dir.Path() + "/";
-        std::ofstream(base + "in.csv") << c.csv;
-        std::ofstream(base + "in.json") << c.dictionary;
+        std::ofstream(base + "in.csv", std::ios::binary) << c.csv;
+        std::ofstream(base + "in.json", std::ios::binary) << c.dictionary;
         std::ofstream(base + "old.qsf") << "an earlier file";
         const fixture::ToolRun run =
             Conv((c.dictionary.empty() ? "" : "--dict " + base + "in.json ") + base + "in.csv " +
@@ -229,6 +230,7 @@ TEST(QoraConv, BadInputStopsAtItsLineAndLeavesNoOutput) {
 // What a user has stays as it was: each row a shell line run beside in.csv
 // and in.json, the converter as $C; /dev/fd/1 is the pipe read from.
 TEST(QoraConv, WritesOnlyWhereItIsAsked) {
+    QORA_SKIP_WITHOUT_POSIX_SHELL();
     const struct {
         std::string csv, json, commands;
         int exitCode;

@@ -95,6 +95,7 @@ TEST(QoraDump, ErrorsNameTheStatusAndExitNonZero) {
 // standard output, "-" for standard input and output, --opt=value, a full
 // disk reported, and the documented exit statuses.
 TEST(QoraDump, BothToolsKeepTheCommandLineConventions) {
+    QORA_SKIP_WITHOUT_POSIX_SHELL();
     const std::string version = std::to_string(QORAIO32_VERSION_MAJOR) + "." +
                                 std::to_string(QORAIO32_VERSION_MINOR) + "." +
                                 std::to_string(QORAIO32_VERSION_PATCH);

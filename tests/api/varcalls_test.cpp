@@ -29,7 +29,7 @@ class WriteHandle : public ::testing::Test {
 };
 
 // A format as one number: type, width, decimals.
-int Format(int (*get)(int, const char*, int*, int*, int*), int h, const char* var) {
+int Format(int(QORA_API* get)(int, const char*, int*, int*, int*), int h, const char* var) {
     int type = 0, decimals = 0, width = 0;
     const int status = get(h, var, &type, &decimals, &width);
     return status ? -status : type * 10000 + width * 100 + decimals;
@@ -229,8 +229,8 @@ TEST_F(WriteHandle, MissingValues) {
 TEST_F(WriteHandle, DisplayPropertiesIgnoreValuesOutOfRange) {
     Define({{"n", 0}});
     const struct {
-        int (*set)(int, const char*, int);
-        int (*get)(int, const char*, int*);
+        int(QORA_API* set)(int, const char*, int);
+        int(QORA_API* get)(int, const char*, int*);
         int good, bad, kept, cleared;  // cleared: the output for an unknown name
     } rows[] = {
         {qoraSetVarMeasureLevel, qoraGetVarMeasureLevel, 3, 7, 3, 0},

@@ -1,7 +1,7 @@
 // The access rules of read, write and append handles, and failing writes.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 
 #include "api_handles.h"
@@ -29,13 +29,15 @@ TEST(WriteAccess, StatusesFollowModeAndCommitment) {
     fixture::OpenForWrite(dir.Path() + "/c.qsf", committed);
     ASSERT_EQ(qoraSetVarName(committed.get(), "x", 0), QORA_STATUS_OK);
     ASSERT_EQ(qoraCommitHeader(committed.get()), QORA_STATUS_OK);
-    ASSERT_EQ(qoraOpenAppend(path.c_str(), append.out()), QORA_STATUS_OK);
+    // A file open for reading denies others write access: append to a copy.
+    const std::string copy = b.WriteTemp("copy.qsf");
+    ASSERT_EQ(qoraOpenAppend(copy.c_str(), append.out()), QORA_STATUS_OK);
     const struct {
         const char* call;
         int (*run)(int);
         int read, fresh, committed, append;
     } rules[] = {
-        {"CommitHeader", qoraCommitHeader, 8, 11, 30, 30},
+        {"CommitHeader", [](int h) { return qoraCommitHeader(h); }, 8, 11, 30, 30},
         {"SetVarName", [](int h) { return qoraSetVarName(h, "y", 0); }, 8, 0, 30, 30},
         {"SetVarLabel", [](int h) { return qoraSetVarLabel(h, "x", "l"); }, 8, 12, 30, 30},
         {"SetVarNValueLabel", [](int h) { return qoraSetVarNValueLabel(h, "x", 1, "l"); }, 8, 12,
@@ -50,8 +52,8 @@ TEST(WriteAccess, StatusesFollowModeAndCommitment) {
         {"SetExtensionData", [](int h) { return qoraSetExtensionData(h, 30, 1, 1, "e"); }, 8, 0, 30,
          30},
         {"SetValueNumeric", [](int h) { return qoraSetValueNumeric(h, 1.0, 2.0); }, 8, 31, 0, 0},
-        {"CommitCaseRecord", qoraCommitCaseRecord, 8, 31, 0, 0},
-        {"ReadCaseRecord", qoraReadCaseRecord, 0, 9, 9, 9},
+        {"CommitCaseRecord", [](int h) { return qoraCommitCaseRecord(h); }, 8, 31, 0, 0},
+        {"ReadCaseRecord", [](int h) { return qoraReadCaseRecord(h); }, 0, 9, 9, 9},
     };
     // The fresh handle last: its define calls change it.
     for (const auto& rule : rules) {
@@ -73,14 +75,15 @@ TEST(WriteAccess, StatusesFollowModeAndCommitment) {
 TEST(WriteFailures, FailedWritesReportTheirStatus) {
     fixture::TempDir dir;
     const std::string gone = dir.Path() + "/gone";
-    ASSERT_EQ(mkdir(gone.c_str(), 0700), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(gone));
     OpenHandle h;
     fixture::OpenForWrite(gone + "/x.qsf", h);
     ASSERT_EQ(qoraSetVarName(h.get(), "x", 0), QORA_STATUS_OK);
-    ASSERT_EQ(rmdir(gone.c_str()), 0);
+    ASSERT_TRUE(std::filesystem::remove(gone));
     EXPECT_EQ(qoraCommitHeader(h.get()), QORA_STATUS_BAD_FILE_HANDLE);
     EXPECT_EQ(qoraSetVarName(h.get(), "y", 0), QORA_STATUS_OK);  // still uncommitted
 
+#if !defined(_WIN32)  // Windows has no device whose every write fails
     OpenHandle full;  // every write of the device fails once its buffer fills
     fixture::OpenForWrite("/dev/full", full);
     ASSERT_EQ(qoraSetVarName(full.get(), "x", 0), QORA_STATUS_OK);
@@ -94,6 +97,7 @@ TEST(WriteFailures, FailedWritesReportTheirStatus) {
     EXPECT_EQ(qoraCloseWrite(full.get()), QORA_STATUS_WRITE_FAILED);
     EXPECT_EQ(qoraCloseWrite(full.get()), QORA_STATUS_BAD_FILE_HANDLE);
     full.Forget();
+#endif
 
     // A half-built case is dropped at the close.
     fixture::SysFileBuilder b;

@@ -191,6 +191,7 @@ TEST_P(Reader, ContinuationsAreNotCountedAndTheWeightNamesAVariable) {
     ASSERT_EQ(source->ColumnCount(), 3);
     EXPECT_EQ(source->ValueCount(), 3 + 2 + 1);
     EXPECT_EQ(source->GetCaseWeight(), 2);
+    source.reset();  // an open file denies others write access: the fixture is written again
     for (int32_t index : {2, 7, 0, -5, 9, 99}) {  // continuation, string, none, out of range
         b.header().weightIndex = index;
         EXPECT_EQ(OpenFixture(b)->GetCaseWeight(), -1) << index;

@@ -136,14 +136,14 @@ TEST(Segments, ValuesWithNulsReadBackByteForByte) {
         mbSetUtf8Mode(mode / 2);
         TempDir dir;
         OpenHandle h;
-        OpenForWrite(dir.Path() + "/nul.qsf", h);
+        OpenForWrite(dir.Path() + "/zeros.qsf", h);
         qoraSetVarName(h.get(), "S", 760);  // three full segments and a short one
         qoraSetCompression(h.get(), mode % 2);
         qoraCommitHeader(h.get());
         for (const std::string& value : values) qoraWholeCaseOut(h.get(), value.data());
         ASSERT_EQ(qoraCloseWrite(h.get()), QORA_STATUS_OK);
         h.Forget();
-        OpenForRead(dir.Path() + "/nul.qsf", h);
+        OpenForRead(dir.Path() + "/zeros.qsf", h);
         std::string read(760, '?');
         for (const std::string& value : values) {
             ASSERT_EQ(qoraWholeCaseIn(h.get(), &read[0]), QORA_STATUS_OK);

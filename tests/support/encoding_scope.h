@@ -17,10 +17,19 @@ struct Encoding {
     const char* converter;
     int utf8Mode;
 };
+#if defined(_WIN32)
+// The runtime's own names; it has no UTF-8 locale, and the UTF-8 mode does
+// not consult the runtime's.
+constexpr Encoding kUtf8{"English_United States.1252", "UTF-8", 1};
+constexpr Encoding kCp1252{"German_Germany.1252", "cp1252", 0};
+constexpr Encoding kLatin1{"English_United States.28591", "ISO-8859-1", 0};
+constexpr Encoding kGbk{"Chinese (Simplified)_China.936", "GBK", 0};
+#else
 constexpr Encoding kUtf8{"en_US.UTF-8", "UTF-8", 1};
 constexpr Encoding kCp1252{"de_DE.CP1252", "cp1252", 0};
 constexpr Encoding kLatin1{"en_US.ISO-8859-1", "ISO-8859-1", 0};
 constexpr Encoding kGbk{"zh_CN.GBK", "GBK", 0};
+#endif
 
 class EncodingScope {
   public:

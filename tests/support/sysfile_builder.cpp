@@ -1,13 +1,12 @@
 #include "sysfile_builder.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <set>
 #include <stdexcept>
 
@@ -102,9 +101,13 @@ TempDir::TempDir() {
     if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info())
         test = std::string(info->test_suite_name()) + "." + info->name();
     std::replace(test.begin(), test.end(), '/', '_');
-    std::string pattern = ::testing::TempDir() + "qora-" + test + "-XXXXXX";
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create " + pattern);
-    fPath = pattern;
+    const std::string stem = ::testing::TempDir() + "qora-" + test + "-";
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && fPath.empty(); ++attempt) {
+        const std::string path = stem + std::to_string(random());
+        if (std::filesystem::create_directory(path)) fPath = path;
+    }
+    if (fPath.empty()) throw std::runtime_error("cannot create " + stem + "*");
 }
 
 TempDir::~TempDir() {

@@ -90,8 +90,8 @@ void ApplyAttributes(const Json& attributes, const AttributeSetter& set, const s
           "setting the attributes of " + whose);
 }
 
-using FormatGetter = int (*)(int, const char*, int*, int*, int*);
-using FormatSetter = int (*)(int, const char*, int, int, int);
+using FormatGetter = int(QORA_API*)(int, const char*, int*, int*, int*);
+using FormatSetter = int(QORA_API*)(int, const char*, int, int, int);
 
 Format GetFormat(int handle, const Variable& var, FormatGetter get, const char* what) {
     Format format{};
@@ -156,8 +156,8 @@ Json VariableJson(int handle, const Variable& var, std::vector<char>& label) {
 }
 
 // A text the library hands out and frees, or nothing when the file has none.
-using TextGetter = int (*)(int, char**);
-using TextFreer = int (*)(char*);
+using TextGetter = int(QORA_API*)(int, char**);
+using TextFreer = int(QORA_API*)(char*);
 void AddText(int handle, TextGetter get, TextFreer release, const char* key, Json& out) {
     char* text = nullptr;
     if (Check(get(handle, &text), std::string("reading the ") + key) != 0) return;

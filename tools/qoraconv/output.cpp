@@ -2,18 +2,20 @@
 #include "output.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "commandline.h"
 #include "status.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 std::string Reason() { return std::string(" (") + std::strerror(errno) + ")."; }
 
@@ -21,14 +23,11 @@ std::string Reason() { return std::string(" (") + std::strerror(errno) + ")."; }
 // link names a file yet to be made.
 std::string FollowLinks(std::string path) {
     for (int hops = 0; hops < 40; ++hops) {
-        struct stat info;
-        if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-        char target[PATH_MAX];
-        const ssize_t length = readlink(path.c_str(), target, sizeof target);
-        if (length == ssize_t(sizeof target)) errno = ENAMETOOLONG;
-        if (length < 0 || length == ssize_t(sizeof target))
-            throw BadInput{path + ": the link cannot be followed" + Reason()};
-        const std::string link(target, size_t(length));
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(path, error))) return path;
+        const std::string link = fs::read_symlink(path, error).string();
+        if (error || link.empty())
+            throw BadInput{path + ": the link cannot be followed (" + error.message() + ")."};
         const size_t slash = path.rfind('/');
         path =
             link[0] == '/' || slash == std::string::npos ? link : path.substr(0, slash + 1) + link;
@@ -58,14 +57,14 @@ PendingOutput::PendingOutput(const std::string& path, const std::vector<std::str
         fTemp = NewTempFile();
         return;
     }
-    struct stat output, input;
-    const bool exists = stat(path.c_str(), &output) == 0;
+    std::error_code error;
+    const fs::file_status output = fs::status(path, error);
+    const bool exists = fs::exists(output);
     for (const std::string& name : inputs) {
-        if (exists && stat(name.c_str(), &input) == 0 && input.st_dev == output.st_dev &&
-            input.st_ino == output.st_ino)
+        if (exists && fs::equivalent(name, path, error))
             throw BadInput{path + " is the input " + name + "; the output must be another file."};
     }
-    fInPlace = exists && !S_ISREG(output.st_mode) && !S_ISDIR(output.st_mode);
+    fInPlace = exists && !fs::is_regular_file(output) && !fs::is_directory(output);
     fPath = fInPlace ? path : FollowLinks(path);
     fTemp = fInPlace ? path : ReserveTemp(fPath);
 }
@@ -77,8 +76,14 @@ PendingOutput::~PendingOutput() {
 void PendingOutput::Commit() {
     if (fStdout)
         CopyToStdout(fTemp);
-    else if (!fInPlace && std::rename(fTemp.c_str(), fPath.c_str()) != 0)
-        throw BadInput{fPath + ": the finished file cannot be put in place" + Reason()};
+    else if (!fInPlace) {
+        // Replaces an existing file on every system, unlike std::rename.
+        std::error_code error;
+        fs::rename(fTemp, fPath, error);
+        if (error)
+            throw BadInput{fPath + ": the finished file cannot be put in place (" +
+                           error.message() + ")."};
+    }
     fCommitted = true;
 }
 
