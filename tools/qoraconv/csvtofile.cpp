@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -26,7 +27,7 @@ struct Pattern {
     long firstMiss = 0;  // its line
     std::string missText;
 
-    void See(bool matches, const CsvReader& csv, const std::string& cell) {
+    void See(bool matches, const CsvReader& csv, std::string_view cell) {
         if (matches) {
             ++cells;
         } else if (all) {
@@ -121,7 +122,7 @@ std::vector<Column> NamedColumns(const std::vector<std::string>& header, const C
     return columns;
 }
 
-void CheckRowLength(const std::vector<std::string>& row, size_t count, const CsvReader& csv) {
+void CheckRowLength(const std::vector<std::string_view>& row, size_t count, const CsvReader& csv) {
     if (row.size() != count)
         throw BadInput{csv.Where() + "the row has " + std::to_string(row.size()) +
                        (row.size() == 1 ? " cell" : " cells") + " where the first line names " +
@@ -129,39 +130,47 @@ void CheckRowLength(const std::vector<std::string>& row, size_t count, const Csv
 }
 
 // Cells that say "missing" become empty ones.
-void EmptyMissing(std::vector<std::string>& row, const std::vector<std::string>& missing) {
-    for (std::string& cell : row)
-        if (std::find(missing.begin(), missing.end(), cell) != missing.end()) cell.clear();
+void EmptyMissing(std::vector<std::string_view>& row, const std::vector<std::string>& missing) {
+    if (missing.empty()) return;
+    for (std::string_view& cell : row)
+        if (std::find(missing.begin(), missing.end(), cell) != missing.end()) cell = {};
 }
 
-void Observe(Column& column, const std::string& cell, const CsvReader& csv,
+bool HasExponent(std::string_view cell) {
+    return std::any_of(cell.begin(), cell.end(), [](char c) { return c == 'e' || c == 'E'; });
+}
+
+void Observe(Column& column, std::string_view cell, const CsvReader& csv,
              const CellDialect& dialect) {
     if (cell.empty()) return;
     ++column.filled;
     column.widest = std::max(column.widest, cell.size());
     double value;
     int fraction = 0;
-    const bool number = IsInfinity(cell) || ParseNumber(cell, dialect, value);
+    const bool number = ParseNumber(cell, dialect, value) || IsInfinity(cell);
     column.numbers.See(number, csv, cell);
-    const size_t point = cell.find(dialect.decimal);
-    if (number && point != std::string::npos && cell.find_first_of("eE") == std::string::npos) {
-        const size_t digits =
-            cell.find_last_of("0123456789") + 1 - std::min(point + 1, cell.size());
+    const size_t point = number ? cell.find(dialect.decimal) : std::string::npos;
+    if (point != std::string::npos && !HasExponent(cell)) {
+        size_t last = cell.size();  // after the last digit
+        while (last > 0 && (cell[last - 1] < '0' || cell[last - 1] > '9')) --last;
+        const size_t digits = last - std::min(point + 1, cell.size());
         column.decimals = std::max(column.decimals, int(std::min<size_t>(16, digits)));
     }
-    column.dates.See(ParseDate(cell, false, dialect, value, fraction), csv, cell);
-    const bool dateTime = ParseDate(cell, true, dialect, value, fraction);
+    // No number reads as a date, and a date without a time reads as both.
+    const bool date = !number && ParseDate(cell, false, dialect, value, fraction);
+    column.dates.See(date, csv, cell);
+    const bool dateTime = date || (!number && ParseDate(cell, true, dialect, value, fraction));
     column.dateTimes.See(dateTime, csv, cell);
     if (dateTime) column.fraction = std::max(column.fraction, fraction);
 }
 
 // The first pass: the names, and what every column holds.
 std::vector<Column> ReadColumns(CsvReader& csv, const Options& options, int names) {
-    std::vector<std::string> row;
+    std::vector<std::string_view> row;
     if (!csv.NextRow(row))
         throw BadInput{options.inputName +
                        ": the file is empty, where its first line names the columns."};
-    std::vector<Column> columns = NamedColumns(row, csv, names);
+    std::vector<Column> columns = NamedColumns({row.begin(), row.end()}, csv, names);
     while (csv.NextRow(row)) {
         CheckRowLength(row, columns.size(), csv);
         EmptyMissing(row, options.missing);
@@ -236,57 +245,80 @@ void DefineVariables(int handle, std::vector<Column>& columns, int names,
     }
 }
 
-bool ReadCell(Column::Kind kind, const std::string& cell, const CellDialect& dialect,
-              double& value) {
+bool ReadCell(Column::Kind kind, std::string_view cell, const CellDialect& dialect, double& value) {
     int fraction = 0;
     if (kind == Column::kDate && ParseDate(cell, false, dialect, value, fraction)) return true;
     if (kind == Column::kDateTime && ParseDate(cell, true, dialect, value, fraction)) return true;
     return ParseNumber(cell, dialect, value);
 }
 
-const char* KindWords(Column::Kind kind, const std::string& cell) {
+const char* KindWords(Column::Kind kind, std::string_view cell) {
     if (IsInfinity(cell)) return "a finite number, which no value can hold";
     if (kind == Column::kDate) return "a date (yyyy-mm-dd, dd.mm.yyyy, mm/dd/yyyy) or a number";
     if (kind == Column::kDateTime) return "a date and time (yyyy-mm-dd hh:mm:ss) or a number";
     return "a number";
 }
 
-// Empty cells keep the blank case's system-missing value or blanks.
-void SetValue(int handle, size_t index, const Column& column, const std::string& cell,
-              const CsvReader& csv, const CellDialect& dialect) {
-    const double varHandle = double(index + 1);
-    int status = QORA_STATUS_OK;
+// Puts a filled cell's value into its place in the case.
+void SetValue(char* place, const Column& column, std::string_view cell, const CsvReader& csv,
+              const CellDialect& dialect) {
     if (column.type != 0) {
         if (cell.size() > size_t(column.type))
             throw BadInput{csv.Where() + "the cell of " + column.name + " has " +
                            std::to_string(cell.size()) + " bytes, more than its width of " +
                            std::to_string(column.type) + "."};
-        status = qoraSetValueChar(handle, varHandle, cell.c_str());
-    } else {
-        double value = 0;
-        if (!ReadCell(column.kind, cell, dialect, value))
-            throw BadInput{csv.Where() + "\"" + cell.substr(0, 40) +
-                           (cell.size() > 40 ? "...\"" : "\"") + " in column " + column.name +
-                           " is not " + KindWords(column.kind, cell) + "."};
-        status = qoraSetValueNumeric(handle, varHandle, value);
+        std::memcpy(place, cell.data(), cell.size());
+        return;
     }
-    if (status > 0) Check(status, "setting the value of " + column.name);
+    double value = 0;
+    if (!ReadCell(column.kind, cell, dialect, value))
+        throw BadInput{csv.Where() + "\"" + std::string(cell.substr(0, 40)) +
+                       (cell.size() > 40 ? "...\"" : "\"") + " in column " + column.name +
+                       " is not " + KindWords(column.kind, cell) + "."};
+    std::memcpy(place, &value, sizeof value);
+}
+
+// The case every row starts from, with system-missing numbers and blank
+// strings, as the file lays it out; `offsets` gets where each column's
+// value begins in it.
+std::vector<char> BlankCase(int handle, const std::vector<Column>& columns,
+                            std::vector<size_t>& offsets) {
+    std::vector<char> blank;
+    const double sysmis = qoraSysmisVal();
+    for (const Column& column : columns) {
+        offsets.push_back(blank.size());
+        if (column.type == 0)
+            blank.insert(blank.end(), reinterpret_cast<const char*>(&sysmis),
+                         reinterpret_cast<const char*>(&sysmis + 1));
+        else
+            blank.insert(blank.end(), (size_t(column.type) + 7) / 8 * 8, ' ');
+    }
+    int size = 0;
+    Check(qoraGetCaseSize(handle, &size), "reading the case size");
+    // The whole case goes to the library, which must lay it out alike.
+    if (size_t(size) != blank.size()) Check(QORA_STATUS_WRITE_FAILED, "laying out the case");
+    return blank;
 }
 
 // The second pass: every row a case.
 void WriteCases(int handle, CsvReader& csv, const std::vector<Column>& columns,
                 const Options& options) {
-    std::vector<std::string> row;
+    std::vector<size_t> offsets;
+    const std::vector<char> blank = BlankCase(handle, columns, offsets);
+    std::vector<char> record(std::max<size_t>(blank.size(), 8));
+    std::vector<std::string_view> row;
     csv.Rewind();
     csv.NextRow(row);
     Progress progress;
     while (csv.NextRow(row)) {
         CheckRowLength(row, columns.size(), csv);
         EmptyMissing(row, options.missing);
+        std::copy(blank.begin(), blank.end(), record.begin());
         for (size_t i = 0; i < row.size(); ++i) {
-            if (!row[i].empty()) SetValue(handle, i, columns[i], row[i], csv, options.dialect);
+            if (!row[i].empty())
+                SetValue(record.data() + offsets[i], columns[i], row[i], csv, options.dialect);
         }
-        if (const int status = qoraCommitCaseRecord(handle); status > 0)
+        if (const int status = qoraWholeCaseOut(handle, record.data()); status > 0)
             Check(status, "writing the case of line " + std::to_string(csv.RowLine()));
         progress.CaseDone();
     }
