@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "run_tool.h"
 #include "sysfile_builder.h"
@@ -223,6 +225,37 @@ TEST(QoraConv, BadInputStopsAtItsLineAndLeavesNoOutput) {
         EXPECT_NE(run.output.find(c.message), std::string::npos) << c.message << "\n" << run.output;
         EXPECT_EQ(ReadText(base + "old.qsf"), "an earlier file") << c.message;
         EXPECT_FALSE(Exists(base + "old.qsf.part")) << c.message;
+    }
+}
+
+// The reader takes the file a mebibyte at a time: a row cut by that edge at
+// any of its bytes (within a quoted cell, between the two quotes of a pair,
+// between CR and LF) reads as a whole one, and so does a row wider than the
+// buffer.
+TEST(QoraConv, RowsAcrossTheReadBufferReadWhole) {
+    const std::string row = "2,\"p\"\"q\r\nr\"\r\n3,s\r";
+    std::vector<std::pair<std::string, std::string>> cases;  // the CSV, and as it comes back
+    for (size_t shift = 0; shift < row.size(); ++shift) {
+        std::string head = "a,b\n";
+        for (size_t rest = (1 << 20) - shift - head.size(); rest > 0;) {
+            const size_t line = rest > 2006 ? 1003 : rest;
+            head += "1," + std::string(line - 3, 'x') + "\n";
+            rest -= line;
+        }
+        cases.emplace_back(head + row, head + "2,\"p\"\"q\r\nr\"\n3,s\n");
+    }
+    std::string wide = "a\na";
+    for (int i = 0; i < 40; ++i) wide.insert(1, ",b" + std::to_string(39 - i));
+    for (int i = 0; i < 40; ++i) wide += "," + std::string(30000, 'w');
+    cases.emplace_back(wide + "\n", wide + "\n");
+    for (const auto& [csv, back] : cases) {
+        fixture::TempDir dir;
+        const std::string base = dir.Path() + "/";
+        std::ofstream(base + "in.csv") << csv;
+        const fixture::ToolRun run = Conv("--quiet " + base + "in.csv " + base + "o.qsf && " +
+                                          QORACONV_PATH + " " + base + "o.qsf " + base + "o.csv");
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_TRUE(ReadText(base + "o.csv") == back) << csv.size();
     }
 }
 

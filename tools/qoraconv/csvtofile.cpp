@@ -164,19 +164,42 @@ void Observe(Column& column, std::string_view cell, const CsvReader& csv,
     if (dateTime) column.fraction = std::max(column.fraction, fraction);
 }
 
-// The first pass: the names, and what every column holds.
-std::vector<Column> ReadColumns(CsvReader& csv, const Options& options, int names) {
+// The columns the header row names.
+std::vector<Column> ReadHeader(CsvReader& csv, const Options& options, int names) {
     std::vector<std::string_view> row;
     if (!csv.NextRow(row))
         throw BadInput{options.inputName +
                        ": the file is empty, where its first line names the columns."};
-    std::vector<Column> columns = NamedColumns({row.begin(), row.end()}, csv, names);
+    return NamedColumns({row.begin(), row.end()}, csv, names);
+}
+
+// The first pass: what every column holds.
+void ObserveRows(CsvReader& csv, std::vector<Column>& columns, const Options& options) {
+    std::vector<std::string_view> row;
     while (csv.NextRow(row)) {
         CheckRowLength(row, columns.size(), csv);
         EmptyMissing(row, options.missing);
         for (size_t i = 0; i < row.size(); ++i) Observe(columns[i], row[i], csv, options.dialect);
     }
-    return columns;
+}
+
+// Whether the side file gives every column its type, and every numeric one
+// its format, each once: then no cell need be read before the cases are
+// written. A side file that names a column twice or names no column is
+// refused only once the cells have been read, as with any other.
+bool TypesGiven(size_t columns, int names, const std::vector<SideEntry>& entries) {
+    std::vector<bool> given(columns);
+    for (const SideEntry& entry : entries) {
+        double column = 0;
+        if (qoraGetVarHandle(names, entry.spec["name"].get<std::string>().c_str(), &column) !=
+                QORA_STATUS_OK ||
+            given[size_t(column) - 1])
+            return false;
+        const Json& spec = entry.spec;
+        given[size_t(column) - 1] =
+            spec.contains("type") && (spec["type"] != "numeric" || spec.contains("format"));
+    }
+    return std::find(given.begin(), given.end(), false) == given.end();
 }
 
 int InferredType(const Column& column) {
@@ -300,21 +323,21 @@ std::vector<char> BlankCase(int handle, const std::vector<Column>& columns,
     return blank;
 }
 
-// The second pass: every row a case.
-void WriteCases(int handle, CsvReader& csv, const std::vector<Column>& columns,
-                const Options& options) {
+// Every row a case. `observe`: string columns are observed on the way, for
+// the summary.
+void WriteCases(int handle, CsvReader& csv, std::vector<Column>& columns, const Options& options,
+                bool observe) {
     std::vector<size_t> offsets;
     const std::vector<char> blank = BlankCase(handle, columns, offsets);
     std::vector<char> record(std::max<size_t>(blank.size(), 8));
     std::vector<std::string_view> row;
-    csv.Rewind();
-    csv.NextRow(row);
     Progress progress;
     while (csv.NextRow(row)) {
         CheckRowLength(row, columns.size(), csv);
         EmptyMissing(row, options.missing);
         std::copy(blank.begin(), blank.end(), record.begin());
         for (size_t i = 0; i < row.size(); ++i) {
+            if (observe && columns[i].type != 0) Observe(columns[i], row[i], csv, options.dialect);
             if (!row[i].empty())
                 SetValue(record.data() + offsets[i], columns[i], row[i], csv, options.dialect);
         }
@@ -383,7 +406,9 @@ void CsvToFile(const Options& options) {
     WriteHandle names;
     Check(qoraOpenWrite(pending.Temp().c_str(), &names.handle),
           "opening " + options.output + " for writing");
-    std::vector<Column> columns = ReadColumns(csv, options, names.handle);
+    std::vector<Column> columns = ReadHeader(csv, options, names.handle);
+    const bool onePass = TypesGiven(columns.size(), names.handle, entries);
+    if (!onePass) ObserveRows(csv, columns, options);
     {
         WriteHandle file;
         Check(qoraOpenWrite(pending.Temp().c_str(), &file.handle),
@@ -392,7 +417,12 @@ void CsvToFile(const Options& options) {
         ApplyFileEntry(file.handle, options.dict, side.file);
         if (options.compress) Check(qoraSetCompression(file.handle, 1), "asking for compression");
         Check(qoraCommitHeader(file.handle), "writing the dictionary");
-        WriteCases(file.handle, csv, columns, options);
+        if (!onePass) {
+            std::vector<std::string_view> header;
+            csv.Rewind();
+            csv.NextRow(header);
+        }
+        WriteCases(file.handle, csv, columns, options, onePass && !options.quiet);
         const int handle = std::exchange(file.handle, -1);
         Check(qoraCloseWrite(handle), "finishing " + options.output);
     }
