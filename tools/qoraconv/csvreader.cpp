@@ -109,8 +109,9 @@ bool CsvReader::ScanRow(std::vector<std::string_view>& fields, size_t& next, lon
             for (;; ++p) {
                 if (p == end && !fAtEnd) return false;
                 if (p == end) Refuse(quoteLine, "a quoted cell has no closing quote.");
+                // What a quote or a CR is depends on the byte after it.
                 const bool last = p + 1 == end;
-                if (last && !fAtEnd && (*p == '"' || *p == '\r')) return false;
+                if (last && !fAtEnd) return false;
                 if (*p == '"') {
                     if (last || p[1] != '"') break;
                     ++p;  // of a doubled quote, one is kept
