@@ -1,6 +1,7 @@
 #include "csvreader.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -9,6 +10,11 @@
 namespace {
 
 constexpr size_t kBufferSize = 1 << 20;
+constexpr uint64_t kOnes = 0x0101010101010101;
+
+// The high bit of each byte of word that is zero. Above the lowest zero
+// byte, others may be marked too.
+uint64_t ZeroBytes(uint64_t word) { return (word - kOnes) & ~word & (kOnes << 7); }
 
 }  // namespace
 
@@ -22,8 +28,6 @@ CsvReader::CsvReader(const std::string& path, const std::string& name, char deli
         throw BadInput{name + ": the file cannot be opened (" + std::strerror(errno) + ")."};
     Rewind();
     if (fDelimiter == 0) fDelimiter = Detect(notDelimiter);
-    for (const char c : {fDelimiter, '\n', '\r', '\0'})
-        fStops[static_cast<unsigned char>(c)] = true;
 }
 
 // Over the first lines in the buffer, outside quotes, the count of each
@@ -85,6 +89,22 @@ void CsvReader::Refill() {
     fAtEnd = read == 0;
 }
 
+const char* CsvReader::CellEnd(const char* p, const char* end) const {
+#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // Eight bytes at a time: the first of them, in memory order, that stops.
+    const uint64_t delimiter = kOnes * static_cast<unsigned char>(fDelimiter);
+    for (; end - p >= 8; p += 8) {
+        uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        const uint64_t stops = ZeroBytes(word ^ delimiter) | ZeroBytes(word ^ (kOnes * '\n')) |
+                               ZeroBytes(word ^ (kOnes * '\r')) | ZeroBytes(word);
+        if (stops != 0) return p + __builtin_ctzll(stops) / 8;
+    }
+#endif
+    while (p < end && *p != fDelimiter && *p != '\n' && *p != '\r' && *p != '\0') ++p;
+    return p;
+}
+
 std::string CsvReader::Where() const { return fName + " line " + std::to_string(fRowLine) + ": "; }
 
 void CsvReader::Refuse(long line, const std::string& sentence) const {
@@ -131,7 +151,7 @@ bool CsvReader::ScanRow(std::vector<std::string_view>& fields, size_t& next, lon
         } else {
             bool nul = false;
             for (;; ++p) {
-                while (p < end && !fStops[static_cast<unsigned char>(*p)]) ++p;
+                p = CellEnd(p, end);
                 if (p == end || *p != '\0') break;
                 nul = true;
             }

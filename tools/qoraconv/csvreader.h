@@ -3,7 +3,6 @@
 // hold commas, line breaks and doubled quotes; rows end with LF, CRLF or CR, in any mix.
 #pragma once
 
-#include <array>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -42,12 +41,13 @@ class CsvReader {
     // Finds the fields of the row at fPos and where the next row begins.
     // False when the buffer ends before the row does and the file goes on.
     bool ScanRow(std::vector<std::string_view>& fields, size_t& next, long& line);
+    // The first byte from p on that ends an unquoted cell or is NUL, or end.
+    const char* CellEnd(const char* p, const char* end) const;
     [[noreturn]] void Refuse(long line, const std::string& sentence) const;
 
     std::string fName;
     char fDelimiter;
     std::FILE* fFile;
-    std::array<bool, 256> fStops{};  // bytes that end an unquoted cell, and NUL
     std::vector<char> fBuffer;
     std::vector<size_t> fEscaped;  // fields of the row being read with doubled quotes
     size_t fPos = 0;
