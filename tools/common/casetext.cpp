@@ -17,7 +17,7 @@ namespace {
 void AppendNumber(std::string& out, double value) {
     char text[32];
     const auto result = std::to_chars(text, text + sizeof text, value);
-    out.append(text, result.ptr);
+    out.append(text, size_t(result.ptr - text));
 }
 
 // `count` decimal digits of value, with leading zeros, at `text`.
