@@ -1,12 +1,13 @@
 // Converting a 1 GB CSV of mixed columns to a compressed system file and
 // back with qoraconv, beside `cat` of the same CSV (the floor of reading it).
-// Figures are bytes of CSV per second and the converter's peak memory, which
-// must not grow with the file.
+// Figures are bytes of CSV per second, that rate as a share of cat's, and
+// the converter's peak memory, which must not grow with the file.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -92,20 +93,45 @@ bool Run(const std::vector<std::string>& arguments, long& peakKb, bool quiet = f
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-void RunEach(benchmark::State& state, const std::vector<std::string>& arguments) {
+// Bytes of CSV a second of the last run of `cat`, which the converters'
+// runs are shown as a share of (of_cat).
+double gCatRate = 0;
+
+void RunEach(benchmark::State& state, const std::vector<std::string>& arguments,
+             bool isCat = false) {
     const int64_t bytes = CsvBytes();
     long peakKb = 0;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         if (!Run(arguments, peakKb)) state.SkipWithError("the command failed");
     }
+    const double rate =
+        double(state.iterations() * bytes) /
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (isCat) gCatRate = rate;
+    if (!isCat && gCatRate > 0) state.counters["of_cat"] = rate / gCatRate;
     state.SetBytesProcessed(state.iterations() * bytes);
     state.counters["peak_MB"] = double(peakKb) / 1024;
 }
 
-void CatCsv(benchmark::State& state) { RunEach(state, {"cat", CsvPath()}); }
+void CatCsv(benchmark::State& state) { RunEach(state, {"cat", CsvPath()}, true); }
 
 void CsvToCompressedFile(benchmark::State& state) {
     RunEach(state, {QORACONV_PATH, "--quiet", "--compress", CsvPath(), SystemFilePath()});
+}
+
+// With a JSON dictionary that gives every column's type and format, read in
+// one pass.
+void TypedCsvToCompressedFile(benchmark::State& state) {
+    long peakKb = 0;
+    const std::string dict = gBenchDirectory + "/mixed.json";
+    CsvBytes();
+    if (!Run({QORACONV_PATH, "--quiet", "--compress", CsvPath(), SystemFilePath()}, peakKb) ||
+        !Run({QORACONV_PATH, "--dict", dict, SystemFilePath(), gBenchDirectory + "/back.csv"},
+             peakKb))
+        state.SkipWithError("the dictionary cannot be made");
+    RunEach(state,
+            {QORACONV_PATH, "--quiet", "--compress", "--dict", dict, CsvPath(), SystemFilePath()});
 }
 
 void CompressedFileToCsv(benchmark::State& state) {
@@ -147,4 +173,5 @@ BENCHMARK(RepeatedColumnName)
     ->Complexity();
 BENCHMARK(CatCsv)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK(CsvToCompressedFile)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(TypedCsvToCompressedFile)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK(CompressedFileToCsv)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);

@@ -266,23 +266,17 @@ void PrintDictionary(int handle, const std::vector<Variable>& variables) {
 }
 
 void PrintCases(int handle, const std::vector<Variable>& variables, const Options& options) {
-    size_t widest = 0;
-    for (size_t i = 0; i < variables.size(); ++i) {
+    for (size_t i = 0; i < variables.size(); ++i)
         std::printf("%s%s", i ? "," : "", CsvField(variables[i].name).c_str());
-        widest = std::max(widest, size_t(variables[i].type));
-    }
     std::printf("\n");
     if (options.from > 1)
         Check(qoraSeekNextCase(handle, int(options.from - 1)), "seeking the first case");
-    std::vector<char> buffer(widest + 1);
+    CaseLines cases(handle, variables);
+    std::string line;
     for (long number = options.from; options.to < 0 || number <= options.to; ++number) {
-        if (Check(qoraReadCaseRecord(handle), "reading case " + std::to_string(number)) ==
-            QORA_WARN_END_OF_FILE)
-            break;
-        for (size_t i = 0; i < variables.size(); ++i)
-            std::printf("%s%s", i ? "," : "",
-                        ValueText(handle, int(i), variables[i], buffer).c_str());
-        std::printf("\n");
+        line.clear();
+        if (!cases.Next(line, number)) break;
+        std::fwrite(line.data(), 1, line.size(), stdout);
     }
 }
 

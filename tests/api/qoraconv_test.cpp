@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "run_tool.h"
 #include "sysfile_builder.h"
@@ -224,6 +225,43 @@ TEST(QoraConv, BadInputStopsAtItsLineAndLeavesNoOutput) {
         EXPECT_NE(run.output.find(c.message), std::string::npos) << c.message << "\n" << run.output;
         EXPECT_EQ(ReadText(base + "old.qsf"), "an earlier file") << c.message;
         EXPECT_FALSE(Exists(base + "old.qsf.part")) << c.message;
+    }
+}
+
+// The reader takes the file a mebibyte at a time: a row cut by that edge at
+// any of its bytes (within a quoted cell, between the two quotes of a pair,
+// between CR and LF) reads as a whole one, its lines counted once, and so
+// does a row wider than the buffer.
+TEST(QoraConv, RowsAcrossTheReadBufferReadWhole) {
+    const std::string row = "2,\"p\"\"q\r\nr\"\r\nz,s\r";
+    struct Case {
+        std::string csv, back, notice;  // the CSV, as it comes back, and a line of the summary
+    };
+    std::vector<Case> cases;
+    for (size_t shift = 0; shift < row.size(); ++shift) {
+        std::string head = "a,b\n";
+        long lines = 1;
+        for (size_t rest = (1 << 20) - shift - head.size(); rest > 0; ++lines) {
+            const size_t line = rest > 2006 ? 1003 : rest;
+            head += "1," + std::string(line - 3, 'x') + "\n";
+            rest -= line;
+        }
+        cases.push_back({head + row, head + "2,\"p\"\"q\r\nr\"\nz,s\n",
+                         "is \"z\" on line " + std::to_string(lines + 3) + ".\n"});
+    }
+    std::string wide = "a\na";
+    for (int i = 0; i < 40; ++i) wide.insert(1, ",b" + std::to_string(39 - i));
+    for (int i = 0; i < 40; ++i) wide += "," + std::string(30000, 'w');
+    cases.push_back({wide + "\n", wide + "\n", "b39: string A30000.\n"});
+    for (const Case& c : cases) {
+        fixture::TempDir dir;
+        const std::string base = dir.Path() + "/";
+        std::ofstream(base + "in.csv") << c.csv;
+        const fixture::ToolRun run = Conv(base + "in.csv " + base + "o.qsf");
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        ASSERT_EQ(Conv(base + "o.qsf " + base + "o.csv").exitCode, 0);
+        EXPECT_TRUE(ReadText(base + "o.csv") == c.back) << c.csv.size();
+        EXPECT_NE(run.output.find(c.notice), std::string::npos) << c.notice << run.output;
     }
 }
 

@@ -4,7 +4,9 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "qoraio32.h"
@@ -12,21 +14,41 @@
 
 namespace {
 
+void AppendNumber(std::string& out, double value) {
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    out.append(text, size_t(result.ptr - text));
+}
+
+// `count` decimal digits of value, with leading zeros, at `text`.
+void PutDigits(char* text, int value, int count) {
+    for (int i = count - 1; i >= 0; --i, value /= 10) text[i] = char('0' + value % 10);
+}
+
 // A date value as yyyy-mm-dd (with hh:mm:ss when asked); a number that is no
 // date is shown as a number.
 // The seconds show the format's decimals.
-std::string DateText(double value, bool withTime, int decimals) {
+void AppendDate(std::string& out, double value, bool withTime, int decimals) {
     int day = 0, month = 0, year = 0, days = 0, hour = 0, minute = 0;
     double second = 0;
-    if (qoraConvertQORADate(&day, &month, &year, value) != QORA_STATUS_OK) return NumberText(value);
-    char text[64];
+    if (qoraConvertQORADate(&day, &month, &year, value) != QORA_STATUS_OK) {
+        AppendNumber(out, value);
+        return;
+    }
+    char text[64] = "yyyy-mm-dd";
+    int length = 10;
+    if (year >= 0 && year <= 9999) {
+        PutDigits(text, year, 4);
+        PutDigits(text + 5, month, 2);
+        PutDigits(text + 8, day, 2);
+    } else {
+        length = std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
+    }
     if (withTime && qoraConvertQORATime(&days, &hour, &minute, &second, value) == QORA_STATUS_OK)
-        std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%0*.*f", year, month, day, hour,
-                      minute, decimals > 0 ? decimals + 3 : 2, decimals,
-                      decimals > 0 ? second : std::floor(second));
-    else
-        std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
-    return text;
+        length += std::snprintf(text + length, sizeof text - size_t(length), " %02d:%02d:%0*.*f",
+                                hour, minute, decimals > 0 ? decimals + 3 : 2, decimals,
+                                decimals > 0 ? second : std::floor(second));
+    out.append(text, size_t(length));
 }
 
 // Reads exactly `digits` decimal digits at `pos`.
@@ -40,10 +62,38 @@ bool Digits(std::string_view text, size_t pos, size_t digits, int& out) {
     return true;
 }
 
-// Says what failed only when a value cannot be read, so that reading costs no
-// text.
-void CheckValue(int status, const Variable& var) {
-    if (status > 0) Check(status, "reading the value of " + var.name);
+void AppendField(std::string& out, std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out += text;
+        return;
+    }
+    out += '"';
+    for (char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+// The field of a value whose bytes begin at `value`: a double, or a
+// string's bytes up to its first NUL, without its trailing blanks.
+void AppendValue(std::string& out, const char* value, const Variable& var, double sysmis) {
+    if (var.type != 0) {
+        const char* nul = static_cast<const char*>(std::memchr(value, '\0', size_t(var.type)));
+        size_t length = nul ? size_t(nul - value) : size_t(var.type);
+        while (length > 0 && value[length - 1] == ' ') --length;
+        AppendField(out, std::string_view(value, length));
+        return;
+    }
+    double number;
+    std::memcpy(&number, value, sizeof number);
+    if (number == sysmis) return;
+    if (IsDateFormat(var.printFormat))
+        AppendDate(out, number, false, 0);
+    else if (IsDateTimeFormat(var.printFormat))
+        AppendDate(out, number, true, var.decimals);
+    else
+        AppendNumber(out, number);
 }
 
 }  // namespace
@@ -55,9 +105,9 @@ bool IsDateFormat(int code) {
 bool IsDateTimeFormat(int code) { return code == 22; }
 
 std::string NumberText(double value) {
-    char text[32];
-    auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
+    std::string text;
+    AppendNumber(text, value);
+    return text;
 }
 
 std::string TrimBlanks(std::string text) {
@@ -66,35 +116,74 @@ std::string TrimBlanks(std::string text) {
 }
 
 std::string CsvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-    }
-    return quoted + '"';
+    std::string field;
+    AppendField(field, text);
+    return field;
 }
 
-std::string ValueText(int handle, int index, const Variable& var, std::vector<char>& buffer) {
-    const double varHandle = index + 1;
-    if (var.type == 0) {
-        double value = 0;
-        CheckValue(qoraGetValueNumeric(handle, varHandle, &value), var);
-        if (value == qoraSysmisVal()) return std::string();
-        if (IsDateFormat(var.printFormat)) return DateText(value, false, 0);
-        if (IsDateTimeFormat(var.printFormat)) return DateText(value, true, var.decimals);
-        return NumberText(value);
+CaseLines::CaseLines(int handle, const std::vector<Variable>& variables)
+    : fHandle(handle), fVariables(variables), fSysmis(qoraSysmisVal()) {
+    size_t offset = 0;
+    for (const Variable& var : variables) {
+        fOffsets.push_back(offset);
+        offset += var.type == 0 ? 8 : (size_t(var.type) + 7) / 8 * 8;
     }
-    CheckValue(qoraGetValueChar(handle, varHandle, buffer.data(), int(buffer.size())), var);
-    return CsvField(TrimBlanks(buffer.data()));
+    int size = 0;
+    Check(qoraGetCaseSize(handle, &size), "reading the case size");
+    // Values are found by their offsets, which must span the library's case.
+    if (size_t(size) != offset) Check(QORA_STATUS_READ_FAILED, "reading the case layout");
+    fCase.resize(std::max<size_t>(offset, 8));
+}
+
+bool CaseLines::Next(std::string& out, long number) {
+    const int status = qoraWholeCaseIn(fHandle, fCase.data());
+    if (status > 0) Check(status, "reading case " + std::to_string(number));
+    if (status == QORA_WARN_END_OF_FILE) return false;
+    for (size_t i = 0; i < fVariables.size(); ++i) {
+        if (i) out += ',';
+        AppendValue(out, fCase.data() + fOffsets[i], fVariables[i], fSysmis);
+    }
+    out += '\n';
+    return true;
 }
 
 namespace {
 
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
 std::string_view Trimmed(std::string_view text) {
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// Plain decimals, digits with a point or none and at most 15 digits in all,
+// read exactly as from_chars reads them: the digits as a whole number are a
+// double, and dividing by a power of ten up to 10^15 rounds once. False
+// for any other text, which from_chars takes.
+bool PlainDecimal(std::string_view text, char point, double& value) {
+    static const double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const bool negative = !text.empty() && text[0] == '-';
+    if (negative) text.remove_prefix(1);
+    int64_t digits = 0;
+    size_t count = 0, pointAt = std::string_view::npos;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            digits = digits * 10 + (c - '0');
+            if (++count > 15) return false;
+        } else if (c == point && pointAt == std::string_view::npos && i > 0) {
+            pointAt = i;
+        } else {
+            return false;
+        }
+    }
+    if (count == 0 || pointAt + 1 == text.size()) return false;
+    const size_t decimals = pointAt == std::string_view::npos ? 0 : text.size() - pointAt - 1;
+    value = double(digits) / kPowers[decimals];
+    if (negative) value = -value;
+    return true;
 }
 
 bool SameWord(std::string_view text, std::string_view word) {
@@ -142,11 +231,13 @@ bool DatePart(std::string_view text, const CellDialect& dialect, size_t& pos, in
 
 bool ParseNumber(std::string_view text, const CellDialect& dialect, double& value) {
     text = Trimmed(text);
+    const bool plus = text.size() > 1 && text[0] == '+' && text[1] != '-';
+    if (PlainDecimal(text.substr(plus), dialect.decimal, value)) return true;
     if (SameWord(text, "nan")) {
         value = qoraSysmisVal();
         return true;
     }
-    if (text.size() > 1 && text[0] == '+' && text[1] != '-') text.remove_prefix(1);
+    text.remove_prefix(plus);
     std::string local;
     if (dialect.decimal != '.') {
         if (text.find('.') != std::string_view::npos) return false;

@@ -18,9 +18,21 @@ std::string NumberText(double value);
 std::string TrimBlanks(std::string text);
 std::string CsvField(const std::string& text);
 
-// The CSV field of variable `index` in the current case; `buffer` holds the
-// widest string value and its terminator.
-std::string ValueText(int handle, int index, const Variable& var, std::vector<char>& buffer);
+// The cases of a file open for reading as CSV lines, a whole case at a time.
+class CaseLines {
+  public:
+    CaseLines(int handle, const std::vector<Variable>& variables);
+    // Appends the next case's line and its line feed to `out`; false after
+    // the last case. `number` counts cases from 1, for messages.
+    bool Next(std::string& out, long number);
+
+  private:
+    int fHandle;
+    const std::vector<Variable>& fVariables;
+    double fSysmis;
+    std::vector<size_t> fOffsets;  // of each variable's value in the case, in bytes
+    std::vector<char> fCase;
+};
 
 // How the cells of a CSV file write numbers and dates.
 struct CellDialect {

@@ -1,6 +1,7 @@
 #include "csvreader.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -9,6 +10,11 @@
 namespace {
 
 constexpr size_t kBufferSize = 1 << 20;
+constexpr uint64_t kOnes = 0x0101010101010101;
+
+// The high bit of each byte of word that is zero. Above the lowest zero
+// byte, others may be marked too.
+uint64_t ZeroBytes(uint64_t word) { return (word - kOnes) & ~word & (kOnes << 7); }
 
 }  // namespace
 
@@ -65,26 +71,38 @@ void CsvReader::Rewind() {
     if (std::fseek(fFile, 0, SEEK_SET) != 0) Refuse(0, "the file cannot be read twice.");
     fPos = fEnd = 0;
     fLine = 1;
+    Refill();
     // Spreadsheets often begin UTF-8 text with a byte order mark.
-    if (Peek() == 0xEF && fEnd - fPos >= 3 && std::memcmp(&fBuffer[fPos], "\xEF\xBB\xBF", 3) == 0)
-        fPos += 3;
+    if (fEnd >= 3 && std::memcmp(fBuffer.data(), "\xEF\xBB\xBF", 3) == 0) fPos = 3;
 }
 
-bool CsvReader::Refill() {
+void CsvReader::Refill() {
+    const size_t kept = fEnd - fPos;
+    if (fPos > 0)
+        std::memmove(fBuffer.data(), fBuffer.data() + fPos, kept);
+    else if (kept == fBuffer.size())
+        fBuffer.resize(2 * fBuffer.size());
     fPos = 0;
-    fEnd = std::fread(fBuffer.data(), 1, fBuffer.size(), fFile);
+    const size_t read = std::fread(fBuffer.data() + kept, 1, fBuffer.size() - kept, fFile);
     if (std::ferror(fFile)) Refuse(fLine, "reading failed.");
-    return fEnd > 0;
+    fEnd = kept + read;
+    fAtEnd = read == 0;
 }
 
-int CsvReader::Get() {
-    if (fPos == fEnd && !Refill()) return EOF;
-    return static_cast<unsigned char>(fBuffer[fPos++]);
-}
-
-int CsvReader::Peek() {
-    if (fPos == fEnd && !Refill()) return EOF;
-    return static_cast<unsigned char>(fBuffer[fPos]);
+const char* CsvReader::CellEnd(const char* p, const char* end) const {
+#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // Eight bytes at a time: the first of them, in memory order, that stops.
+    const uint64_t delimiter = kOnes * static_cast<unsigned char>(fDelimiter);
+    for (; end - p >= 8; p += 8) {
+        uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        const uint64_t stops = ZeroBytes(word ^ delimiter) | ZeroBytes(word ^ (kOnes * '\n')) |
+                               ZeroBytes(word ^ (kOnes * '\r')) | ZeroBytes(word);
+        if (stops != 0) return p + __builtin_ctzll(stops) / 8;
+    }
+#endif
+    while (p < end && *p != fDelimiter && *p != '\n' && *p != '\r' && *p != '\0') ++p;
+    return p;
 }
 
 std::string CsvReader::Where() const { return fName + " line " + std::to_string(fRowLine) + ": "; }
@@ -94,66 +112,86 @@ void CsvReader::Refuse(long line, const std::string& sentence) const {
                    sentence};
 }
 
-void CsvReader::Append(std::string& field, const char* bytes, size_t count) {
-    if (count > kWidestCell - field.size())
-        Refuse(fLine, "a cell is wider than any string can be (32767 bytes).");
-    // A value ends at its first NUL byte on its way into the file.
-    if (std::memchr(bytes, '\0', count) != nullptr)
-        Refuse(fLine, "a cell holds a NUL byte, which no value can keep.");
-    field.append(bytes, count);
-}
-
-int CsvReader::TakeQuoted(std::string& field) {
-    const long quoteLine = fLine;
-    Get();  // the opening quote
-    for (int c = Get();; c = Get()) {
-        if (c == EOF) Refuse(quoteLine, "a quoted cell has no closing quote.");
-        if (c == '"' && (c = Get()) != '"') {
-            if (c == '\r') c = LineEnd();
-            if (c != fDelimiter && c != '\n' && c != EOF)
-                Refuse(fLine, "a quoted cell goes on after its closing quote.");
-            return c;
-        }
-        if (c == '\n' || (c == '\r' && Peek() != '\n')) ++fLine;
-        const char byte = char(c);
-        Append(field, &byte, 1);
-    }
-}
-
-int CsvReader::TakeUnquoted(std::string& field) {
+bool CsvReader::ScanRow(std::vector<std::string_view>& fields, size_t& next, long& line) {
+    static const char* const kTooWide = "a cell is wider than any string can be (32767 bytes).";
+    static const char* const kNul = "a cell holds a NUL byte, which no value can keep.";
+    const char* const data = fBuffer.data();
+    const char* const end = data + fEnd;
+    const char* p = data + fPos;
+    fields.clear();
+    fEscaped.clear();
     for (;;) {
-        const char* start = fBuffer.data() + fPos;
-        const char* end = fBuffer.data() + fEnd;
-        const char* stop = start;
-        while (stop < end && *stop != fDelimiter && *stop != '\n' && *stop != '\r') ++stop;
-        Append(field, start, size_t(stop - start));
-        fPos += size_t(stop - start);
-        if (stop == end) {
-            if (!Refill()) return EOF;
-            continue;
+        const char* begin = p;
+        if (p < end && *p == '"') {
+            const long quoteLine = line;
+            begin = ++p;
+            size_t width = 0;
+            for (;; ++p) {
+                if (p == end && !fAtEnd) return false;
+                if (p == end) Refuse(quoteLine, "a quoted cell has no closing quote.");
+                // What a quote or a CR is depends on the byte after it.
+                const bool last = p + 1 == end;
+                if (last && !fAtEnd) return false;
+                if (*p == '"') {
+                    if (last || p[1] != '"') break;
+                    ++p;  // of a doubled quote, one is kept
+                    if (fEscaped.empty() || fEscaped.back() != fields.size())
+                        fEscaped.push_back(fields.size());
+                } else if (*p == '\n' || (*p == '\r' && (last || p[1] != '\n'))) {
+                    ++line;
+                }
+                if (++width > kWidestCell) Refuse(line, kTooWide);
+                if (*p == '\0') Refuse(line, kNul);
+            }
+            fields.emplace_back(begin, size_t(p - begin));
+            ++p;  // the closing quote
+            if (p == end && !fAtEnd) return false;
+            if (p < end && *p != fDelimiter && *p != '\n' && *p != '\r')
+                Refuse(line, "a quoted cell goes on after its closing quote.");
+        } else {
+            bool nul = false;
+            for (;; ++p) {
+                p = CellEnd(p, end);
+                if (p == end || *p != '\0') break;
+                nul = true;
+            }
+            if (size_t(p - begin) > kWidestCell) Refuse(line, kTooWide);
+            if (p == end && !fAtEnd) return false;
+            if (nul) Refuse(line, kNul);
+            fields.emplace_back(begin, size_t(p - begin));
         }
-        const int c = Get();
-        return c == '\r' ? LineEnd() : c;
+        if (p == end) break;
+        const char c = *p++;
+        if (c == fDelimiter) continue;
+        if (c == '\r' && p == end && !fAtEnd) return false;
+        if (c == '\r' && p < end && *p == '\n') ++p;
+        ++line;
+        break;
     }
+    next = size_t(p - data);
+    for (const size_t index : fEscaped) {
+        char* const begin = fBuffer.data() + (fields[index].data() - data);
+        char* out = begin;
+        for (const char* in = begin; in < begin + fields[index].size(); ++in) {
+            *out++ = *in;
+            if (*in == '"') ++in;  // the other of the pair
+        }
+        fields[index] = std::string_view(begin, size_t(out - begin));
+    }
+    return true;
 }
 
-int CsvReader::LineEnd() {
-    if (Peek() == '\n') Get();
-    return '\n';
-}
-
-bool CsvReader::NextRow(std::vector<std::string>& fields) {
-    if (Peek() == EOF) return false;
+bool CsvReader::NextRow(std::vector<std::string_view>& fields) {
+    if (fPos == fEnd) Refill();
+    if (fPos == fEnd) return false;
+    size_t next = 0;
+    long line = fLine;
+    while (!ScanRow(fields, next, line)) {
+        Refill();
+        line = fLine;
+    }
     fRowLine = fLine;
-    size_t count = 0;
-    int c;
-    do {
-        if (count == fields.size()) fields.emplace_back();
-        std::string& field = fields[count++];
-        field.clear();
-        c = Peek() == '"' ? TakeQuoted(field) : TakeUnquoted(field);
-    } while (c == fDelimiter);
-    if (c == '\n') ++fLine;
-    fields.resize(count);
+    fLine = line;
+    fPos = next;
     return true;
 }

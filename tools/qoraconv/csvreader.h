@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The widest string a variable can hold, so the widest cell worth reading.
@@ -20,9 +21,10 @@ class CsvReader {
     CsvReader(const CsvReader&) = delete;
     CsvReader& operator=(const CsvReader&) = delete;
 
-    // The next row's fields, or false at the end of the file. Throws BadInput
-    // on an unclosed quote, a cell wider than kWidestCell or a NUL byte.
-    bool NextRow(std::vector<std::string>& fields);
+    // The next row's fields, or false at the end of the file. They lie in
+    // the reader's buffer and last until the next call. Throws BadInput on an
+    // unclosed quote, a cell wider than kWidestCell or a NUL byte.
+    bool NextRow(std::vector<std::string_view>& fields);
     // The line on which the last row read begins, counted from 1.
     long RowLine() const { return fRowLine; }
     // "FILE line N: " for the last row read.
@@ -32,25 +34,25 @@ class CsvReader {
     void Rewind();
 
   private:
-    int Get();
-    int Peek();
-    bool Refill();
+    // Keeps the bytes not yet taken, moved to the front of the buffer, and
+    // reads more after them; the buffer grows when one row fills it.
+    void Refill();
     char Detect(char notDelimiter) const;
-    // Each takes one cell and the byte that ends it: the delimiter, a line feed
-    // (for any line end) or EOF.
-    int TakeQuoted(std::string& field);
-    int TakeUnquoted(std::string& field);
-    // After a carriage return: takes a line feed that follows it.
-    int LineEnd();
-    void Append(std::string& field, const char* bytes, size_t count);
+    // Finds the fields of the row at fPos and where the next row begins.
+    // False when the buffer ends before the row does and the file goes on.
+    bool ScanRow(std::vector<std::string_view>& fields, size_t& next, long& line);
+    // The first byte from p on that ends an unquoted cell or is NUL, or end.
+    const char* CellEnd(const char* p, const char* end) const;
     [[noreturn]] void Refuse(long line, const std::string& sentence) const;
 
     std::string fName;
     char fDelimiter;
     std::FILE* fFile;
     std::vector<char> fBuffer;
+    std::vector<size_t> fEscaped;  // fields of the row being read with doubled quotes
     size_t fPos = 0;
     size_t fEnd = 0;
+    bool fAtEnd = false;  // the buffer holds the rest of the file
     long fLine = 1;
     long fRowLine = 0;
 };

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -26,7 +27,7 @@ struct Pattern {
     long firstMiss = 0;  // its line
     std::string missText;
 
-    void See(bool matches, const CsvReader& csv, const std::string& cell) {
+    void See(bool matches, const CsvReader& csv, std::string_view cell) {
         if (matches) {
             ++cells;
         } else if (all) {
@@ -121,7 +122,7 @@ std::vector<Column> NamedColumns(const std::vector<std::string>& header, const C
     return columns;
 }
 
-void CheckRowLength(const std::vector<std::string>& row, size_t count, const CsvReader& csv) {
+void CheckRowLength(const std::vector<std::string_view>& row, size_t count, const CsvReader& csv) {
     if (row.size() != count)
         throw BadInput{csv.Where() + "the row has " + std::to_string(row.size()) +
                        (row.size() == 1 ? " cell" : " cells") + " where the first line names " +
@@ -129,45 +130,76 @@ void CheckRowLength(const std::vector<std::string>& row, size_t count, const Csv
 }
 
 // Cells that say "missing" become empty ones.
-void EmptyMissing(std::vector<std::string>& row, const std::vector<std::string>& missing) {
-    for (std::string& cell : row)
-        if (std::find(missing.begin(), missing.end(), cell) != missing.end()) cell.clear();
+void EmptyMissing(std::vector<std::string_view>& row, const std::vector<std::string>& missing) {
+    if (missing.empty()) return;
+    for (std::string_view& cell : row)
+        if (std::find(missing.begin(), missing.end(), cell) != missing.end()) cell = {};
 }
 
-void Observe(Column& column, const std::string& cell, const CsvReader& csv,
+bool HasExponent(std::string_view cell) {
+    return std::any_of(cell.begin(), cell.end(), [](char c) { return c == 'e' || c == 'E'; });
+}
+
+void Observe(Column& column, std::string_view cell, const CsvReader& csv,
              const CellDialect& dialect) {
     if (cell.empty()) return;
     ++column.filled;
     column.widest = std::max(column.widest, cell.size());
     double value;
     int fraction = 0;
-    const bool number = IsInfinity(cell) || ParseNumber(cell, dialect, value);
+    const bool number = ParseNumber(cell, dialect, value) || IsInfinity(cell);
     column.numbers.See(number, csv, cell);
-    const size_t point = cell.find(dialect.decimal);
-    if (number && point != std::string::npos && cell.find_first_of("eE") == std::string::npos) {
-        const size_t digits =
-            cell.find_last_of("0123456789") + 1 - std::min(point + 1, cell.size());
+    const size_t point = number ? cell.find(dialect.decimal) : std::string::npos;
+    if (point != std::string::npos && !HasExponent(cell)) {
+        size_t last = cell.size();  // after the last digit
+        while (last > 0 && (cell[last - 1] < '0' || cell[last - 1] > '9')) --last;
+        const size_t digits = last - std::min(point + 1, cell.size());
         column.decimals = std::max(column.decimals, int(std::min<size_t>(16, digits)));
     }
-    column.dates.See(ParseDate(cell, false, dialect, value, fraction), csv, cell);
-    const bool dateTime = ParseDate(cell, true, dialect, value, fraction);
+    // No number reads as a date, and a date without a time reads as both.
+    const bool date = !number && ParseDate(cell, false, dialect, value, fraction);
+    column.dates.See(date, csv, cell);
+    const bool dateTime = date || (!number && ParseDate(cell, true, dialect, value, fraction));
     column.dateTimes.See(dateTime, csv, cell);
     if (dateTime) column.fraction = std::max(column.fraction, fraction);
 }
 
-// The first pass: the names, and what every column holds.
-std::vector<Column> ReadColumns(CsvReader& csv, const Options& options, int names) {
-    std::vector<std::string> row;
+// The columns the header row names.
+std::vector<Column> ReadHeader(CsvReader& csv, const Options& options, int names) {
+    std::vector<std::string_view> row;
     if (!csv.NextRow(row))
         throw BadInput{options.inputName +
                        ": the file is empty, where its first line names the columns."};
-    std::vector<Column> columns = NamedColumns(row, csv, names);
+    return NamedColumns({row.begin(), row.end()}, csv, names);
+}
+
+// The first pass: what every column holds.
+void ObserveRows(CsvReader& csv, std::vector<Column>& columns, const Options& options) {
+    std::vector<std::string_view> row;
     while (csv.NextRow(row)) {
         CheckRowLength(row, columns.size(), csv);
         EmptyMissing(row, options.missing);
         for (size_t i = 0; i < row.size(); ++i) Observe(columns[i], row[i], csv, options.dialect);
     }
-    return columns;
+}
+
+// Whether the side file gives every column its type, and every numeric one
+// its format, each once: then no cell need be read before the cases are
+// written. A side file that names a column twice or names no column is
+// refused only once the cells have been read, as with any other.
+bool TypesGiven(size_t columns, int names, const std::vector<SideEntry>& entries) {
+    std::vector<bool> given(columns);
+    for (const SideEntry& entry : entries) {
+        double column = 0;
+        if (qoraGetVarHandle(names, entry.spec["name"].get<std::string>().c_str(), &column) !=
+                QORA_STATUS_OK ||
+            given[size_t(column) - 1])
+            return false;
+        const Json& spec = entry.spec;
+        given[size_t(column) - 1] =
+            spec.contains("type") && (spec["type"] != "numeric" || spec.contains("format"));
+    }
+    return std::find(given.begin(), given.end(), false) == given.end();
 }
 
 int InferredType(const Column& column) {
@@ -236,57 +268,80 @@ void DefineVariables(int handle, std::vector<Column>& columns, int names,
     }
 }
 
-bool ReadCell(Column::Kind kind, const std::string& cell, const CellDialect& dialect,
-              double& value) {
+bool ReadCell(Column::Kind kind, std::string_view cell, const CellDialect& dialect, double& value) {
     int fraction = 0;
     if (kind == Column::kDate && ParseDate(cell, false, dialect, value, fraction)) return true;
     if (kind == Column::kDateTime && ParseDate(cell, true, dialect, value, fraction)) return true;
     return ParseNumber(cell, dialect, value);
 }
 
-const char* KindWords(Column::Kind kind, const std::string& cell) {
+const char* KindWords(Column::Kind kind, std::string_view cell) {
     if (IsInfinity(cell)) return "a finite number, which no value can hold";
     if (kind == Column::kDate) return "a date (yyyy-mm-dd, dd.mm.yyyy, mm/dd/yyyy) or a number";
     if (kind == Column::kDateTime) return "a date and time (yyyy-mm-dd hh:mm:ss) or a number";
     return "a number";
 }
 
-// Empty cells keep the blank case's system-missing value or blanks.
-void SetValue(int handle, size_t index, const Column& column, const std::string& cell,
-              const CsvReader& csv, const CellDialect& dialect) {
-    const double varHandle = double(index + 1);
-    int status = QORA_STATUS_OK;
+// Puts a filled cell's value into its place in the case.
+void SetValue(char* place, const Column& column, std::string_view cell, const CsvReader& csv,
+              const CellDialect& dialect) {
     if (column.type != 0) {
         if (cell.size() > size_t(column.type))
             throw BadInput{csv.Where() + "the cell of " + column.name + " has " +
                            std::to_string(cell.size()) + " bytes, more than its width of " +
                            std::to_string(column.type) + "."};
-        status = qoraSetValueChar(handle, varHandle, cell.c_str());
-    } else {
-        double value = 0;
-        if (!ReadCell(column.kind, cell, dialect, value))
-            throw BadInput{csv.Where() + "\"" + cell.substr(0, 40) +
-                           (cell.size() > 40 ? "...\"" : "\"") + " in column " + column.name +
-                           " is not " + KindWords(column.kind, cell) + "."};
-        status = qoraSetValueNumeric(handle, varHandle, value);
+        std::memcpy(place, cell.data(), cell.size());
+        return;
     }
-    if (status > 0) Check(status, "setting the value of " + column.name);
+    double value = 0;
+    if (!ReadCell(column.kind, cell, dialect, value))
+        throw BadInput{csv.Where() + "\"" + std::string(cell.substr(0, 40)) +
+                       (cell.size() > 40 ? "...\"" : "\"") + " in column " + column.name +
+                       " is not " + KindWords(column.kind, cell) + "."};
+    std::memcpy(place, &value, sizeof value);
 }
 
-// The second pass: every row a case.
-void WriteCases(int handle, CsvReader& csv, const std::vector<Column>& columns,
-                const Options& options) {
-    std::vector<std::string> row;
-    csv.Rewind();
-    csv.NextRow(row);
+// The case every row starts from, with system-missing numbers and blank
+// strings, as the file lays it out; `offsets` gets where each column's
+// value begins in it.
+std::vector<char> BlankCase(int handle, const std::vector<Column>& columns,
+                            std::vector<size_t>& offsets) {
+    std::vector<char> blank;
+    const double sysmis = qoraSysmisVal();
+    for (const Column& column : columns) {
+        offsets.push_back(blank.size());
+        if (column.type == 0)
+            blank.insert(blank.end(), reinterpret_cast<const char*>(&sysmis),
+                         reinterpret_cast<const char*>(&sysmis + 1));
+        else
+            blank.insert(blank.end(), (size_t(column.type) + 7) / 8 * 8, ' ');
+    }
+    int size = 0;
+    Check(qoraGetCaseSize(handle, &size), "reading the case size");
+    // The whole case goes to the library, which must lay it out alike.
+    if (size_t(size) != blank.size()) Check(QORA_STATUS_WRITE_FAILED, "laying out the case");
+    return blank;
+}
+
+// Every row a case. `observe`: string columns are observed on the way, for
+// the summary.
+void WriteCases(int handle, CsvReader& csv, std::vector<Column>& columns, const Options& options,
+                bool observe) {
+    std::vector<size_t> offsets;
+    const std::vector<char> blank = BlankCase(handle, columns, offsets);
+    std::vector<char> record(std::max<size_t>(blank.size(), 8));
+    std::vector<std::string_view> row;
     Progress progress;
     while (csv.NextRow(row)) {
         CheckRowLength(row, columns.size(), csv);
         EmptyMissing(row, options.missing);
+        std::copy(blank.begin(), blank.end(), record.begin());
         for (size_t i = 0; i < row.size(); ++i) {
-            if (!row[i].empty()) SetValue(handle, i, columns[i], row[i], csv, options.dialect);
+            if (observe && columns[i].type != 0) Observe(columns[i], row[i], csv, options.dialect);
+            if (!row[i].empty())
+                SetValue(record.data() + offsets[i], columns[i], row[i], csv, options.dialect);
         }
-        if (const int status = qoraCommitCaseRecord(handle); status > 0)
+        if (const int status = qoraWholeCaseOut(handle, record.data()); status > 0)
             Check(status, "writing the case of line " + std::to_string(csv.RowLine()));
         progress.CaseDone();
     }
@@ -351,7 +406,9 @@ void CsvToFile(const Options& options) {
     WriteHandle names;
     Check(qoraOpenWrite(pending.Temp().c_str(), &names.handle),
           "opening " + options.output + " for writing");
-    std::vector<Column> columns = ReadColumns(csv, options, names.handle);
+    std::vector<Column> columns = ReadHeader(csv, options, names.handle);
+    const bool onePass = TypesGiven(columns.size(), names.handle, entries);
+    if (!onePass) ObserveRows(csv, columns, options);
     {
         WriteHandle file;
         Check(qoraOpenWrite(pending.Temp().c_str(), &file.handle),
@@ -360,7 +417,12 @@ void CsvToFile(const Options& options) {
         ApplyFileEntry(file.handle, options.dict, side.file);
         if (options.compress) Check(qoraSetCompression(file.handle, 1), "asking for compression");
         Check(qoraCommitHeader(file.handle), "writing the dictionary");
-        WriteCases(file.handle, csv, columns, options);
+        if (!onePass) {
+            std::vector<std::string_view> header;
+            csv.Rewind();
+            csv.NextRow(header);
+        }
+        WriteCases(file.handle, csv, columns, options, onePass && !options.quiet);
         const int handle = std::exchange(file.handle, -1);
         Check(qoraCloseWrite(handle), "finishing " + options.output);
     }

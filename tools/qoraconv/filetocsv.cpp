@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +12,9 @@
 #include "status.h"
 
 namespace {
+
+// Lines are written in chunks of about this many bytes.
+constexpr size_t kChunk = 1 << 20;
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -40,28 +42,20 @@ struct ReadHandle {
 };
 
 void WriteCases(int handle, const std::vector<Variable>& variables, std::FILE* out) {
-    size_t widest = 0;
-    std::string line;
-    for (size_t i = 0; i < variables.size(); ++i) {
-        line += (i ? "," : "") + CsvField(variables[i].name);
-        widest = std::max(widest, size_t(variables[i].type));
-    }
-    std::fprintf(out, "%s\n", line.c_str());
-    std::vector<char> buffer(widest + 1);
+    std::string lines;
+    for (size_t i = 0; i < variables.size(); ++i)
+        lines += (i ? "," : "") + CsvField(variables[i].name);
+    lines += '\n';
+    CaseLines cases(handle, variables);
     Progress progress;
-    for (long number = 1;; ++number) {
-        if (Check(qoraReadCaseRecord(handle), "reading case " + std::to_string(number)) ==
-            QORA_WARN_END_OF_FILE)
-            break;
-        line.clear();
-        for (size_t i = 0; i < variables.size(); ++i) {
-            if (i) line += ',';
-            line += ValueText(handle, int(i), variables[i], buffer);
+    for (long number = 1; cases.Next(lines, number); ++number) {
+        if (lines.size() >= kChunk) {
+            std::fwrite(lines.data(), 1, lines.size(), out);
+            lines.clear();
         }
-        line += '\n';
-        std::fwrite(line.data(), 1, line.size(), out);
         progress.CaseDone();
     }
+    std::fwrite(lines.data(), 1, lines.size(), out);
 }
 
 }  // namespace
