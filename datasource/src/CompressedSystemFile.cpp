@@ -204,6 +204,57 @@ void CompressedSystemFile::DropReadAhead(int64_t position) {
     return true;
 }
 
+namespace {
+
+// A run of kRunBlocks blocks with neither raw values nor codes 0 and 252:
+// its blocks lie 8 bytes apart and each fills its 8 cells.
+constexpr uint32_t kRunBlocks = 8;
+bool IsPlainRun(const unsigned char* codes) {
+    uint64_t marks = 0;
+    for (uint32_t i = 0; i < kRunBlocks; ++i) {
+        uint64_t block;
+        std::memcpy(&block, codes + 8 * i, 8);
+        marks |= BytesEqual(block, CompressedSystemFile::kEndOfBlock) |
+                 BytesEqual(block, CompressedSystemFile::kSkip) |
+                 BytesEqual(block, CompressedSystemFile::kRaw);
+    }
+    return marks == 0;
+}
+
+}  // namespace
+
+// Only the control bytes are looked at, with the state in locals: finding a
+// case far into the data costs a fraction of decoding up to it. Where the
+// blocks hold no raw values they are taken a run at a time, so that no step
+// waits on the length of the block before it.
+uint32_t CompressedSystemFile::SkipFullBlocks(uint32_t cells) {
+    constexpr uint32_t kRun = kRunBlocks * kKeySize;
+    const unsigned char* const ahead = fAhead.get();
+    uint32_t at = fAheadBegin, skipped = 0;
+    uint32_t singles = 0;  // blocks stepped one by one before a run is tried again
+    while (cells - skipped >= kKeySize && fAheadEnd - at >= kKeySize) {
+        if (singles == 0 && cells - skipped >= kRun && fAheadEnd - at >= kRun) {
+            if (IsPlainRun(ahead + at)) {
+                at += kRun;
+                skipped += kRun;
+                continue;
+            }
+            singles = kRunBlocks;
+        }
+        singles -= singles > 0;
+        uint64_t codes;
+        std::memcpy(&codes, ahead + at, kKeySize);
+        if ((BytesEqual(codes, kEndOfBlock) | BytesEqual(codes, kSkip)) != 0) break;
+        const uint32_t length = kKeySize + kUnitSize * CountBytes(BytesEqual(codes, kRaw));
+        if (fAheadEnd - at < length) break;
+        at += length;
+        skipped += kKeySize;
+    }
+    fAheadBegin = at;
+    fNextBlock = fAheadStart + at;
+    return skipped;
+}
+
 void CompressedSystemFile::DecodeFullBlock(unsigned char* out) const {
     const unsigned char* raw = fControl + kKeySize;
     for (uint32_t i = 0; i < kKeySize; ++i, out += kUnitSize) {
@@ -220,6 +271,10 @@ uint32_t CompressedSystemFile::Decode(unsigned char* out, const unsigned char* s
     if (n == 0) return 0;
     uint32_t cell = 0;
     for (;;) {
+        if (!kStore && fPos >= kKeySize) {
+            cell += SkipFullBlocks(n - cell);
+            if (cell == n) return n;
+        }
         if (fPos >= kKeySize && !LoadBlock()) {
             if (cell == 0) return 0;
             TooShort("iCell == 0", __LINE__);

@@ -67,6 +67,10 @@ class CompressedSystemFile {
     template <bool kStore>
     uint32_t Decode(unsigned char* out, const unsigned char* swapMask);
     bool LoadBlock();
+    // Steps over whole blocks in the read-ahead buffer, from a block
+    // boundary, while each fills its 8 cells and fewer than cells are left;
+    // the cells stepped over.
+    uint32_t SkipFullBlocks(uint32_t cells);
     // The loaded block, all of whose codes fill cells, into 8 units.
     void DecodeFullBlock(unsigned char* out) const;
     bool Fill(uint32_t need);
