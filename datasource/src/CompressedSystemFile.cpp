@@ -255,6 +255,21 @@ uint32_t CompressedSystemFile::SkipFullBlocks(uint32_t cells) {
     return skipped;
 }
 
+uint32_t CompressedSystemFile::DecodePlainRuns(unsigned char* out, uint32_t cells) {
+    constexpr uint32_t kRun = kRunBlocks * kKeySize;
+    const unsigned char* const ahead = fAhead.get();
+    uint32_t at = fAheadBegin, done = 0;
+    while (cells - done >= kRun && fAheadEnd - at >= kRun && IsPlainRun(ahead + at)) {
+        for (uint32_t i = 0; i < kRun; ++i, out += kUnitSize)
+            std::memcpy(out, kCodes.unit[ahead[at + i]], kUnitSize);
+        at += kRun;
+        done += kRun;
+    }
+    fAheadBegin = at;
+    fNextBlock = fAheadStart + at;
+    return done;
+}
+
 void CompressedSystemFile::DecodeFullBlock(unsigned char* out) const {
     const unsigned char* raw = fControl + kKeySize;
     for (uint32_t i = 0; i < kKeySize; ++i, out += kUnitSize) {
@@ -271,8 +286,9 @@ uint32_t CompressedSystemFile::Decode(unsigned char* out, const unsigned char* s
     if (n == 0) return 0;
     uint32_t cell = 0;
     for (;;) {
-        if (!kStore && fPos >= kKeySize) {
-            cell += SkipFullBlocks(n - cell);
+        if (fPos >= kKeySize) {
+            cell += kStore ? DecodePlainRuns(out + kUnitSize * cell, n - cell)
+                           : SkipFullBlocks(n - cell);
             if (cell == n) return n;
         }
         if (fPos >= kKeySize && !LoadBlock()) {

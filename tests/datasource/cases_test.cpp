@@ -228,9 +228,10 @@ TEST(CompressedRead, PositioningAgreesWithDecodingEveryCase) {
     }
 }
 
-// Far into cases of many units, in either byte order, raw or compressed.
+// Cases wide enough to be decoded and stepped over a run of blocks at a
+// time, read after positioning, in either byte order, raw or compressed.
 TEST_P(SystemFileIteratorTest, SeekingFarFindsTheCaseReadingFinds) {
-    const int units = 70, n = 1000;
+    const int units = 72, n = 1000;
     std::mt19937 random(5);
     SysFileBuilder b(std::get<0>(GetParam()));
     b.Compressed(std::get<1>(GetParam()));
@@ -239,7 +240,7 @@ TEST_P(SystemFileIteratorTest, SeekingFarFindsTheCaseReadingFinds) {
     for (auto& row : rows) {
         // Mostly whole numbers with codes, now and then a fraction or one without.
         for (int v = 0; v < units; ++v)
-            row.push_back(random() % 50 ? double(int(random() % 260) - 101) : random() * 0.25);
+            row.push_back(random() % 200 ? double(int(random() % 260) - 101) : random() * 0.25);
         b.Case(row);
     }
     const std::string path = b.WriteTemp();
