@@ -206,12 +206,12 @@ void CompressedSystemFile::DropReadAhead(int64_t position) {
 
 namespace {
 
-// A run of kRunBlocks blocks with neither raw values nor codes 0 and 252:
-// its blocks lie 8 bytes apart and each fills its 8 cells.
+// Blocks with neither raw values nor codes 0 and 252: they lie 8 bytes
+// apart and each fills its 8 cells.
 constexpr uint32_t kRunBlocks = 8;
-bool IsPlainRun(const unsigned char* codes) {
+bool ArePlain(const unsigned char* codes, uint32_t blocks) {
     uint64_t marks = 0;
-    for (uint32_t i = 0; i < kRunBlocks; ++i) {
+    for (uint32_t i = 0; i < blocks; ++i) {
         uint64_t block;
         std::memcpy(&block, codes + 8 * i, 8);
         marks |= BytesEqual(block, CompressedSystemFile::kEndOfBlock) |
@@ -234,7 +234,7 @@ uint32_t CompressedSystemFile::SkipFullBlocks(uint32_t cells) {
     uint32_t singles = 0;  // blocks stepped one by one before a run is tried again
     while (cells - skipped >= kKeySize && fAheadEnd - at >= kKeySize) {
         if (singles == 0 && cells - skipped >= kRun && fAheadEnd - at >= kRun) {
-            if (IsPlainRun(ahead + at)) {
+            if (ArePlain(ahead + at, kRunBlocks)) {
                 at += kRun;
                 skipped += kRun;
                 continue;
@@ -259,11 +259,13 @@ uint32_t CompressedSystemFile::DecodePlainRuns(unsigned char* out, uint32_t cell
     constexpr uint32_t kRun = kRunBlocks * kKeySize;
     const unsigned char* const ahead = fAhead.get();
     uint32_t at = fAheadBegin, done = 0;
-    while (cells - done >= kRun && fAheadEnd - at >= kRun && IsPlainRun(ahead + at)) {
-        for (uint32_t i = 0; i < kRun; ++i, out += kUnitSize)
-            std::memcpy(out, kCodes.unit[ahead[at + i]], kUnitSize);
-        at += kRun;
-        done += kRun;
+    while (cells - done >= kKeySize && fAheadEnd - at >= kKeySize && ArePlain(ahead + at, 1)) {
+        const bool run =
+            cells - done >= kRun && fAheadEnd - at >= kRun && ArePlain(ahead + at, kRunBlocks);
+        const uint32_t end = at + (run ? kRun : kKeySize);
+        for (; at < end; ++at, out += kUnitSize)
+            std::memcpy(out, kCodes.unit[ahead[at]], kUnitSize);
+        done += run ? kRun : kKeySize;
     }
     fAheadBegin = at;
     fNextBlock = fAheadStart + at;

@@ -71,9 +71,9 @@ class CompressedSystemFile {
     // boundary, while each fills its 8 cells and fewer than cells are left;
     // the cells stepped over.
     uint32_t SkipFullBlocks(uint32_t cells);
-    // Decodes runs of blocks without raw values or codes 0 and 252 from the
-    // read-ahead buffer, from a block boundary, while at least a run of
-    // cells is left; the cells decoded.
+    // Decodes blocks without raw values or codes 0 and 252 from the
+    // read-ahead buffer, from a block boundary, while their cells are left,
+    // many at a time; the cells decoded.
     uint32_t DecodePlainRuns(unsigned char* out, uint32_t cells);
     // The loaded block, all of whose codes fill cells, into 8 units.
     void DecodeFullBlock(unsigned char* out) const;
