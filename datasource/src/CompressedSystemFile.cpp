@@ -192,6 +192,7 @@ void CompressedSystemFile::DropReadAhead(int64_t position) {
     }
     // Every code fills a cell: the block can be decoded without a branch per code.
     fFullBlock = !ends && BytesEqual(codes, kSkip) == 0;
+    fPlainBlock = fFullBlock && raws == 0;
     const uint32_t length = kKeySize + kUnitSize * raws;
     if (!Fill(length)) TooShort("nRead == nu*sizeof(OBS)", __LINE__);
     fControl = fAhead.get() + fAheadBegin;
@@ -289,8 +290,13 @@ uint32_t CompressedSystemFile::Decode(unsigned char* out, const unsigned char* s
     uint32_t cell = 0;
     for (;;) {
         if (fPos >= kKeySize) {
-            cell += kStore ? DecodePlainRuns(out + kUnitSize * cell, n - cell)
-                           : SkipFullBlocks(n - cell);
+            // Decoding looks for plain blocks only after one: data mostly
+            // raw would pay for the look at every block.
+            if (!kStore) {
+                cell += SkipFullBlocks(n - cell);
+            } else if (fPlainBlock) {
+                cell += DecodePlainRuns(out + kUnitSize * cell, n - cell);
+            }
             if (cell == n) return n;
         }
         if (fPos >= kKeySize && !LoadBlock()) {

@@ -113,7 +113,8 @@ class CompressedSystemFile {
     uint32_t fAheadEnd = 0;
     const unsigned char* fControl = nullptr;
     const unsigned char* fRawNext = nullptr;
-    bool fFullBlock = false;  // no code 0 or 252 in the loaded block
+    bool fFullBlock = false;   // no code 0 or 252 in the loaded block
+    bool fPlainBlock = false;  // and no raw value either
 
     // Writing: complete blocks, fStaged bytes of them, then the block being
     // filled: control bytes, then room for one raw value per control byte.
