@@ -48,40 +48,44 @@ class TargetReporter : public benchmark::ConsoleReporter {
             fByCpu ? "CPU" : "real", std::thread::hardware_concurrency());
         std::printf("%-66s %12s %12s %7s %7s\n", "figure / baseline", "figure", "baseline", "ratio",
                     "target");
-        Ratio("WholeCaseIn/compressed:0 / ReadFloor", Rate("WholeCaseIn/compressed:0"),
-              Rate("ReadFloor"), ">=0.95");
-        Ratio("WholeCaseIn/compressed:0 / ReadBaseline", Rate("WholeCaseIn/compressed:0"),
-              Rate("ReadBaseline/compressed:0"), "");
-        Figure("decoded GB/s: WholeCaseIn/compressed:1", Rate("WholeCaseIn/compressed:1") / 1e9,
-               ">=6");
-        Figure("ns per value: ReadCaseRecordValues/compressed:0",
-               PerValue("ReadCaseRecordValues/compressed:0"), "<=3");
-        Figure("ns per value: ReadCaseRecordValues/compressed:1",
-               PerValue("ReadCaseRecordValues/compressed:1"), "<=3");
-        Ratio("WriteWholeCaseOut/compressed:0 / WriteFloor", Rate("WriteWholeCaseOut/compressed:0"),
-              Rate("WriteFloor"), ">=0.95");
-        Ratio("WriteWholeCaseOut/compressed:0 / WriteBaseline, 4 KiB writes",
-              Rate("WriteWholeCaseOut/compressed:0"), Rate("WriteBaseline/chunk:4096"), ">=0.80");
-        Ratio("WriteWholeCaseOut/compressed:0 / WriteBaseline, 128 KiB writes",
-              Rate("WriteWholeCaseOut/compressed:0"), Rate("WriteBaseline/chunk:131072"), "");
-        Figure("encoded GB/s: WriteWholeCaseOut/compressed:1",
-               Rate("WriteWholeCaseOut/compressed:1") / 1e9, ">=3");
-        Figure("ns per value: WriteSetValueNumeric", PerValue("WriteSetValueNumeric"), "<=5");
+        const char* const raw = "WholeCaseIn/compressed:0";
+        const char* const compressed = "WholeCaseIn/compressed:1";
+        Ratio("reading: WholeCaseIn/compressed:0 / ReadBaseline", Rate(raw),
+              Rate("ReadBaseline/compressed:0"), ">=0.95");
+        Ratio("  the same / ReadFloor (read-ahead plus a copy per case)", Rate(raw),
+              Rate("ReadFloor"), "");
+        Ratio("decoding: WholeCaseIn/compressed:1 / MemcpyBaseline", Rate(compressed),
+              Rate("MemcpyBaseline"), ">=0.80");
+        for (const char* values : {"ReadCaseRecordValues/compressed:0",
+                                   "ReadCaseRecordValues/compressed:1", "WriteSetValueNumeric"}) {
+            Ratio(("ns per value: " + std::string(values) + " / CallFloor").c_str(),
+                  PerValue(values), PerValue("CallFloor"), "<=1.5");
+        }
         // The same cases written whole in the same run: what remains is the
         // cost of setting the values one by one.
         const double values = double(kCases) * kVariables;
-        Figure("ns per value set, beyond WriteWholeCaseOut/compressed:0",
-               (Seconds("WriteSetValueNumeric") - Seconds("WriteWholeCaseOut/compressed:0")) /
-                   values * 1e9,
-               "<=5");
+        Ratio("  WriteSetValueNumeric beyond WriteWholeCaseOut/compressed:0",
+              (Seconds("WriteSetValueNumeric") - Seconds("WriteWholeCaseOut/compressed:0")) /
+                  values * 1e9,
+              PerValue("CallFloor"), "");
+        Ratio("writing: WriteWholeCaseOut/compressed:0 / WriteFloor",
+              Rate("WriteWholeCaseOut/compressed:0"), Rate("WriteFloor"), ">=0.95");
+        Ratio("  the same / WriteBaseline, 128 KiB writes", Rate("WriteWholeCaseOut/compressed:0"),
+              Rate("WriteBaseline/chunk:131072"), "");
+        Ratio("encoding: WriteWholeCaseOut/compressed:1 / MemcpyBaseline",
+              Rate("WriteWholeCaseOut/compressed:1"), Rate("MemcpyBaseline"), ">=0.50");
         Figure("ns per name: GetVarHandle (code-page mode)", PerValue("GetVarHandle"), "");
         if (fByCpu) return;  // the second reader's time is not in the figures
-        Ratio("ParallelWholeCaseIn/compressed:0 / WholeCaseIn",
-              Rate("ParallelWholeCaseIn/compressed:0"), Rate("WholeCaseIn/compressed:0"), ">=1.8");
-        Ratio("ParallelReadFloor / ReadFloor: what the machine gives two readers",
-              Rate("ParallelReadFloor"), Rate("ReadFloor"), "");
-        Ratio("ParallelWholeCaseIn/compressed:1 / WholeCaseIn",
-              Rate("ParallelWholeCaseIn/compressed:1"), Rate("WholeCaseIn/compressed:1"), "");
+        for (const char* parallel :
+             {"ParallelWholeCaseIn/compressed:0", "ParallelWholeCaseIn/compressed:1"}) {
+            Ratio(("two readers: " + std::string(parallel) + " / ParallelReadBaseline").c_str(),
+                  Rate(parallel), Rate("ParallelReadBaseline"), ">=0.95");
+        }
+        Ratio("  ParallelReadBaseline / ReadBaseline: what the machine gives two",
+              Rate("ParallelReadBaseline"), Rate("ReadBaseline/compressed:0"), "");
+        // Locating the second reader's first case, beside reading up to it.
+        Ratio("s: SeekMiddleCase/compressed:1 / half of WholeCaseIn/compressed:1",
+              Seconds("SeekMiddleCase/compressed:1"), Seconds(compressed) / 2, "");
     }
 
     struct Figures {

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 
 #include "bench_files.h"
 #include "bench_report.h"
+#include "call_floor.h"
 #include "qoraio32.h"
 
 namespace {
@@ -130,6 +132,69 @@ void ReadBaseline(benchmark::State& state) {
     state.SetBytesProcessed(bytes);
 }
 
+// What copying the bytes of the case data costs in memory, beside which
+// decoding and encoding are measured.
+void MemcpyBaseline(benchmark::State& state) {
+    std::vector<char> from(kCaseBytes, 1), to(kCaseBytes, 0);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), from.size());
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * kCaseBytes);
+}
+
+// The floor of the value calls: per value, a call into a shared library that
+// checks a handle against a bound and copies one double, fetched into an
+// array and summed as ReadCaseRecordValues does.
+void CallFloor(benchmark::State& state) {
+    std::vector<double> values(kVariables, 1.5), record(kVariables);
+    qoraBenchFloorSetCase(values.data(), 1);
+    int64_t count = 0;
+    double sum = 0;
+    for (auto _ : state) {
+        for (int64_t c = 0; c < kCases; ++c) {
+            for (int v = 0; v < kVariables; ++v) qoraBenchFloorGetValue(0, v, &record[v]);
+            for (double value : record) sum += value;
+        }
+        count += kCases * kVariables;
+    }
+    benchmark::DoNotOptimize(sum);
+    state.counters["ns_per_value"] = benchmark::Counter(
+        double(count), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// read() of the cases from first up to count of them, in pieces of 1 MiB.
+int64_t PlainRead(int64_t first, int64_t count) {
+    std::vector<char> buffer(1 << 20);
+    const int fd = open(gRawPath.c_str(), O_RDONLY);
+    const int64_t caseBytes = int64_t{kVariables} * 8;
+    lseek(fd, gRawDataStart + first * caseBytes, SEEK_SET);
+    int64_t bytes = 0;
+    for (ssize_t n;
+         bytes < count * caseBytes &&
+         (n = read(fd, buffer.data(),
+                   size_t(std::min<int64_t>(buffer.size(), count * caseBytes - bytes)))) > 0;)
+        bytes += n;
+    benchmark::DoNotOptimize(buffer.data());
+    close(fd);
+    return bytes;
+}
+
+// The two-reader floor: each half of the raw cases read() in a thread of its own.
+void ParallelReadBaseline(benchmark::State& state) {
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        int64_t otherBytes = 0;
+        std::thread other(
+            [&otherBytes] { otherBytes = PlainRead(kCases / 2, kCases - kCases / 2); });
+        bytes += PlainRead(0, kCases / 2);
+        other.join();
+        bytes += otherBytes;
+    }
+    state.SetBytesProcessed(bytes);
+}
+
 // The floor of a call that hands out one case at a time: read() into a
 // read-ahead buffer of the library's size, then one copy per case into the
 // caller's record. Reads the cases from first up to the end of the file or
@@ -228,6 +293,20 @@ void ParallelWholeCaseIn(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * kCaseBytes);
 }
 
+// What a second reader pays to find the middle case of the file before it
+// reads it: opening, positioning and reading that one case.
+void SeekMiddleCase(benchmark::State& state) {
+    std::vector<double> record(kVariables);
+    for (auto _ : state) {
+        const int handle = OpenOrSkip(state);
+        if (handle < 0) break;
+        if (qoraSeekNextCase(handle, int(kCases / 2)) != QORA_STATUS_OK ||
+            qoraWholeCaseIn(handle, record.data()) != QORA_STATUS_OK)
+            state.SkipWithError("cannot read the middle case");
+        qoraCloseRead(handle);
+    }
+}
+
 // The values of a case are fetched into an array and summed after the case:
 // a running sum kept across the calls would live in memory (no register
 // survives a call) and chain every value to the one before it.
@@ -257,10 +336,14 @@ void FileArgs(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(ReadBaseline)->Apply(FileArgs);
+BENCHMARK(MemcpyBaseline)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(CallFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ParallelReadBaseline)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ReadFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ParallelReadFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(WholeCaseIn)->Apply(FileArgs);
 BENCHMARK(ParallelWholeCaseIn)->Apply(FileArgs);
+BENCHMARK(SeekMiddleCase)->Apply(FileArgs);
 BENCHMARK(ReadCaseRecordValues)->Apply(FileArgs);
 
 }  // namespace

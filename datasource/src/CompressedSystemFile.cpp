@@ -192,6 +192,7 @@ void CompressedSystemFile::DropReadAhead(int64_t position) {
     }
     // Every code fills a cell: the block can be decoded without a branch per code.
     fFullBlock = !ends && BytesEqual(codes, kSkip) == 0;
+    fPlainBlock = fFullBlock && raws == 0;
     const uint32_t length = kKeySize + kUnitSize * raws;
     if (!Fill(length)) TooShort("nRead == nu*sizeof(OBS)", __LINE__);
     fControl = fAhead.get() + fAheadBegin;
@@ -202,6 +203,74 @@ void CompressedSystemFile::DropReadAhead(int64_t position) {
     fPos = 0;
     fAtEnd = false;
     return true;
+}
+
+namespace {
+
+// Blocks with neither raw values nor codes 0 and 252: they lie 8 bytes
+// apart and each fills its 8 cells.
+constexpr uint32_t kRunBlocks = 8;
+bool ArePlain(const unsigned char* codes, uint32_t blocks) {
+    uint64_t marks = 0;
+    for (uint32_t i = 0; i < blocks; ++i) {
+        uint64_t block;
+        std::memcpy(&block, codes + 8 * i, 8);
+        marks |= BytesEqual(block, CompressedSystemFile::kEndOfBlock) |
+                 BytesEqual(block, CompressedSystemFile::kSkip) |
+                 BytesEqual(block, CompressedSystemFile::kRaw);
+    }
+    return marks == 0;
+}
+
+}  // namespace
+
+// Only the control bytes are looked at, with the state in locals: finding a
+// case far into the data costs a fraction of decoding up to it. Where the
+// blocks hold no raw values they are taken a run at a time, so that no step
+// waits on the length of the block before it.
+uint32_t CompressedSystemFile::SkipFullBlocks(uint32_t cells) {
+    constexpr uint32_t kRun = kRunBlocks * kKeySize;
+    const unsigned char* const ahead = fAhead.get();
+    uint32_t at = fAheadBegin, skipped = 0;
+    uint32_t singles = 0;  // blocks stepped one by one before a run is tried again
+    while (cells - skipped >= kKeySize && fAheadEnd - at >= kKeySize) {
+        if (singles == 0 && cells - skipped >= kRun && fAheadEnd - at >= kRun) {
+            if (ArePlain(ahead + at, kRunBlocks)) {
+                at += kRun;
+                skipped += kRun;
+                continue;
+            }
+            singles = kRunBlocks;
+        }
+        singles -= singles > 0;
+        uint64_t codes;
+        std::memcpy(&codes, ahead + at, kKeySize);
+        if ((BytesEqual(codes, kEndOfBlock) | BytesEqual(codes, kSkip)) != 0) break;
+        const uint32_t length = kKeySize + kUnitSize * CountBytes(BytesEqual(codes, kRaw));
+        if (fAheadEnd - at < length) break;
+        at += length;
+        skipped += kKeySize;
+    }
+    fAheadBegin = at;
+    fNextBlock = fAheadStart + at;
+    return skipped;
+}
+
+uint32_t CompressedSystemFile::DecodePlainRuns(unsigned char* out, uint32_t cells) {
+    constexpr uint32_t kRun = kRunBlocks * kKeySize;
+    const unsigned char* const ahead = fAhead.get();
+    uint32_t at = fAheadBegin, done = 0;
+    while (cells - done >= kKeySize && fAheadEnd - at >= kKeySize && ArePlain(ahead + at, 1)) {
+        const bool run =
+            cells - done >= kRun && fAheadEnd - at >= kRun && ArePlain(ahead + at, kRunBlocks);
+        const uint32_t end = at + (run ? kRun : kKeySize);
+        for (; at < end; ++at, out += kUnitSize)
+            std::memcpy(out, kCodes.unit[ahead[at]], kUnitSize);
+        done += run ? kRun : kKeySize;
+    }
+    fAheadBegin = at;
+    fNextBlock = fAheadStart + at;
+    return done;
 }
 
 void CompressedSystemFile::DecodeFullBlock(unsigned char* out) const {
@@ -220,6 +289,16 @@ uint32_t CompressedSystemFile::Decode(unsigned char* out, const unsigned char* s
     if (n == 0) return 0;
     uint32_t cell = 0;
     for (;;) {
+        if (fPos >= kKeySize) {
+            // Decoding looks for plain blocks only after one: data mostly
+            // raw would pay for the look at every block.
+            if (!kStore) {
+                cell += SkipFullBlocks(n - cell);
+            } else if (fPlainBlock) {
+                cell += DecodePlainRuns(out + kUnitSize * cell, n - cell);
+            }
+            if (cell == n) return n;
+        }
         if (fPos >= kKeySize && !LoadBlock()) {
             if (cell == 0) return 0;
             TooShort("iCell == 0", __LINE__);

@@ -67,6 +67,14 @@ class CompressedSystemFile {
     template <bool kStore>
     uint32_t Decode(unsigned char* out, const unsigned char* swapMask);
     bool LoadBlock();
+    // Steps over whole blocks in the read-ahead buffer, from a block
+    // boundary, while each fills its 8 cells and fewer than cells are left;
+    // the cells stepped over.
+    uint32_t SkipFullBlocks(uint32_t cells);
+    // Decodes blocks without raw values or codes 0 and 252 from the
+    // read-ahead buffer, from a block boundary, while their cells are left,
+    // many at a time; the cells decoded.
+    uint32_t DecodePlainRuns(unsigned char* out, uint32_t cells);
     // The loaded block, all of whose codes fill cells, into 8 units.
     void DecodeFullBlock(unsigned char* out) const;
     bool Fill(uint32_t need);
@@ -105,7 +113,8 @@ class CompressedSystemFile {
     uint32_t fAheadEnd = 0;
     const unsigned char* fControl = nullptr;
     const unsigned char* fRawNext = nullptr;
-    bool fFullBlock = false;  // no code 0 or 252 in the loaded block
+    bool fFullBlock = false;   // no code 0 or 252 in the loaded block
+    bool fPlainBlock = false;  // and no raw value either
 
     // Writing: complete blocks, fStaged bytes of them, then the block being
     // filled: control bytes, then room for one raw value per control byte.

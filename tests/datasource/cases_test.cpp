@@ -189,6 +189,70 @@ TEST(CompressedRead, RandomBytesNeverCrashOrHang) {
     }
 }
 
+// Positioning steps over whole blocks by their control bytes alone: wherever
+// code 0, code 252 or the end of the data falls, it finds the case, or raises
+// the error, that decoding every case before it does.
+TEST(CompressedRead, PositioningAgreesWithDecodingEveryCase) {
+    std::mt19937 rng(3);
+    const unsigned char codes[] = {101, 255, 253, 102, 0, 252};
+    for (int round = 0; round < 300; ++round) {
+        Bytes data;
+        for (int block = int(rng() % 150); block > 0; --block) {
+            Bytes control(8);
+            for (auto& code : control) code = codes[rng() % (2 + round % 3 * 2)];
+            const auto end = std::find(control.begin(), control.end(), 252);
+            data.insert(data.end(), control.begin(), control.end());
+            data.insert(data.end(), 8 * std::count(control.begin(), end, 253), 7);
+        }
+        if (round % 4 == 0) data.resize(rng() % (data.size() + 1));
+        const uint32_t units = 8 + rng() % 90;
+        Bytes one(8 * units);
+        std::vector<Bytes> cases;
+        MemFile all(data);
+        CompressedSystemFile sequential(units, &all.index, &all.file, kHeader);
+        const std::string end = Raised([&] {
+            while (sequential.ReadCase(one.data(), nullptr) == units) cases.push_back(one);
+        });
+        for (size_t k = 0; k <= cases.size() + 1; ++k) {
+            MemFile m(data);
+            CompressedSystemFile c(units, &m.index, &m.file, kHeader);
+            c.SetRequestedCase(int64_t(k));
+            uint32_t got = 0;
+            const std::string raised = Raised([&] { got = c.ReadCase(one.data(), nullptr); });
+            EXPECT_EQ(k < cases.size() ? "nothing" : end, raised) << round << " " << k;
+            if (k < cases.size()) {
+                EXPECT_EQ(cases[k], one) << round << " " << k;
+            }
+            EXPECT_EQ(k < cases.size() ? units : 0, got) << round << " " << k;
+        }
+    }
+}
+
+// Cases wide enough to be decoded and stepped over a run of blocks at a
+// time, read after positioning, in either byte order, raw or compressed.
+TEST_P(SystemFileIteratorTest, SeekingFarFindsTheCaseReadingFinds) {
+    const int units = 72, n = 1000;
+    std::mt19937 random(5);
+    SysFileBuilder b(std::get<0>(GetParam()));
+    b.Compressed(std::get<1>(GetParam()));
+    for (int v = 0; v < units; ++v) b.Numeric("V" + std::to_string(v));
+    std::vector<std::vector<Value>> rows(n);
+    for (auto& row : rows) {
+        // Mostly whole numbers with codes, now and then a fraction or one without.
+        for (int v = 0; v < units; ++v)
+            row.push_back(random() % 200 ? double(int(random() % 260) - 101) : random() * 0.25);
+        b.Case(row);
+    }
+    const std::string path = b.WriteTemp();
+    for (int to : {n - 1, 777, 9, 0, n}) {
+        const auto source = std::make_unique<SystemFileDataSource>(path.c_str());
+        const std::unique_ptr<QORA_InputCaseIterator> it(source->NewIterator(nullptr));
+        ASSERT_TRUE(it->SeekCase(to));
+        ASSERT_EQ(it->ReadCase(), to < n) << to;
+        for (int v = 0; to < n && v < units; ++v) EXPECT_EQ(Number(*it, v), rows[to][v].Number());
+    }
+}
+
 // A random walk of reads and seeks against a model of where the iterator
 // stands, over every kind of header count: exact, unknown, too high, too low.
 // Enough cases to cross the read-ahead and to fill the sparse index.
