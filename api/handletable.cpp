@@ -15,6 +15,8 @@ int HandleTable::Insert(std::unique_ptr<FileEntry> entry, int* handle) {
 }
 
 bool HandleTable::AnyOpen() const {
+    // Other threads open and close their own files meanwhile.
+    const std::lock_guard<std::mutex> guard(fSlotsLock);
     for (const auto& slot : fSlots)
         if (slot) return true;
     return false;

@@ -27,7 +27,7 @@ class HandleTable {
     std::array<std::unique_ptr<FileEntry>, kSlots> fSlots;
     // Threads that open and close files of their own at once must not take
     // one slot twice; a lookup reads only its own slot and goes unlocked.
-    std::mutex fSlotsLock;
+    mutable std::mutex fSlotsLock;
 };
 
 // The one table of the process, created when the library is loaded (in the
