@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 #include "qoramb.h"
 
@@ -122,28 +123,50 @@ void QORA_VLMapImpl::Insert(std::string key, std::string label) {
 
 void QORA_VLMapImpl::InsertAll(std::vector<Pair> pairs) { Settle(std::move(pairs)); }
 
-// A stable sort keeps equal keys in their order of arrival, and the merge
-// puts the held pairs first; the last of equal keys wins, as it would by
-// replacing the label of the ones before. The few labels of most records
-// are sorted by insertion, which needs no buffer as the library's stable
-// sort does: a large dictionary holds many small maps. The pairs change only
-// once everything is in place.
+// Equal keys stay in their order of arrival, and the held pairs come before
+// the new ones; the last of equal keys wins, as it would by replacing the
+// label of the ones before. The few labels of most records are sorted by
+// insertion, and more are sorted as their positions, moved into place after:
+// a buffer of pairs would be as large as the pairs themselves. The pairs
+// change only once everything is in place.
 void QORA_VLMapImpl::Settle(std::vector<Pair> more) const {
     if (fPending.empty() && more.empty()) return;
-    more.insert(more.begin(), fPending.begin(), fPending.end());
+    more.insert(more.begin(), std::make_move_iterator(fPending.begin()),
+                std::make_move_iterator(fPending.end()));
     for (Pair& pair : more) pair.key = Trimmed(std::move(pair.key));
     const auto less = [](const Pair& a, const Pair& b) { return CompareKeys(a.key, b.key) < 0; };
     if (more.size() > kFewPairs) {
-        std::stable_sort(more.begin(), more.end(), less);
+        std::vector<size_t> order(more.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](size_t a, size_t b) { return less(more[a], more[b]); });
+        // Position i takes the pair at order[i], cycle by cycle.
+        for (size_t i = 0; i < order.size(); ++i) {
+            if (order[i] == i) continue;
+            Pair first = std::move(more[i]);
+            size_t at = i;
+            for (; order[at] != i; at = std::exchange(order[at], at))
+                more[at] = std::move(more[order[at]]);
+            more[at] = std::move(first);
+            order[at] = at;
+        }
     } else {
         for (size_t i = 1; i < more.size(); ++i)
             for (size_t j = i; j > 0 && less(more[j], more[j - 1]); --j)
                 std::swap(more[j], more[j - 1]);
     }
     std::vector<Pair> pairs;
-    pairs.reserve(fPairs->size() + more.size());
-    std::merge(fPairs->begin(), fPairs->end(), std::make_move_iterator(more.begin()),
-               std::make_move_iterator(more.end()), std::back_inserter(pairs), less);
+    if (fPairs->empty()) {
+        pairs = std::move(more);
+    } else {
+        pairs.reserve(fPairs->size() + more.size());
+        pairs = *fPairs;
+        const auto held = std::ptrdiff_t(pairs.size());
+        pairs.insert(pairs.end(), std::make_move_iterator(more.begin()),
+                     std::make_move_iterator(more.end()));
+        more = {};
+        std::inplace_merge(pairs.begin(), pairs.begin() + held, pairs.end(), less);
+    }
     size_t kept = 0;
     for (size_t i = 0; i < pairs.size(); ++i) {
         if (kept > 0 && pairs[kept - 1].key == pairs[i].key) {
