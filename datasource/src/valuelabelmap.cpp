@@ -17,7 +17,7 @@ enum : size_t { kFewPairs = 16 };
 
 // One 8-byte unit as stored: a little-endian double, whatever the host; a
 // unit past the end of the key is blank.
-double UnitValue(const std::string& key, size_t unit) {
+double UnitValue(std::string_view key, size_t unit) {
     const char* bytes = 8 * unit < key.size() ? &key[8 * unit] : kBlankUnit;
     uint64_t bits = 0;
     for (int i = 7; i >= 0; --i) bits = (bits << 8) | static_cast<unsigned char>(bytes[i]);
@@ -58,13 +58,41 @@ int CompareUnits(double a, double b) {
 
 // The key as held: without trailing blank units beyond the first, in a
 // string of its own size.
-std::string Trimmed(std::string key) {
+size_t TrimmedSize(std::string_view key) {
     size_t size = key.size();
     while (size > 8 && key.compare(size - 8, 8, kBlankUnit) == 0) size -= 8;
+    return size;
+}
+
+std::string Trimmed(std::string key) {
+    const size_t size = TrimmedSize(key);
     return size == key.size() ? key : key.substr(0, size);
 }
 
 }  // namespace
+
+QORA_VLMapImpl::Pair::Pair(std::string key, std::string_view label)
+    : fKeySize(uint32_t(key.size())) {
+    if (label.empty()) {
+        fBytes = std::move(key);
+        return;
+    }
+    fBytes.reserve(key.size() + label.size());
+    fBytes += key;
+    fBytes += label;
+}
+
+void QORA_VLMapImpl::Pair::SetLabel(std::string_view label) {
+    fBytes.replace(fKeySize, std::string::npos, label);
+}
+
+void QORA_VLMapImpl::Pair::TrimKey() {
+    const size_t size = TrimmedSize(Key());
+    if (size == fKeySize) return;
+    fBytes.erase(size, fKeySize - size);
+    fBytes.shrink_to_fit();
+    fKeySize = uint32_t(size);
+}
 
 QORA_VLMapImpl::QORA_VLMapImpl(int32_t keyType)
     : fKeyType(keyType), fPairs(std::make_shared<std::vector<Pair>>()) {
@@ -73,7 +101,7 @@ QORA_VLMapImpl::QORA_VLMapImpl(int32_t keyType)
 
 // Keys of different lengths (a held key, or one stored before a change of
 // key type) are compared as if padded with blank units.
-int QORA_VLMapImpl::CompareKeys(const std::string& a, const std::string& b) {
+int QORA_VLMapImpl::CompareKeys(std::string_view a, std::string_view b) {
     const size_t units = (std::max(a.size(), b.size()) + 7) / 8;
     for (size_t u = 0; u < units; ++u) {
         int c = CompareUnits(UnitValue(a, u), UnitValue(b, u));
@@ -97,7 +125,7 @@ std::vector<QORA_VLMapImpl::Pair>::const_iterator QORA_VLMapImpl::LowerBound(
     Settle();
     return std::lower_bound(fPairs->begin(), fPairs->end(), key,
                             [](const Pair& pair, const std::string& probe) {
-                                return CompareKeys(pair.key, probe) < 0;
+                                return CompareKeys(pair.Key(), probe) < 0;
                             });
 }
 
@@ -109,15 +137,15 @@ std::vector<QORA_VLMapImpl::Pair>& QORA_VLMapImpl::EditPairs() {
 // A key at or past the last goes in at once; any other waits.
 void QORA_VLMapImpl::Insert(std::string key, std::string label) {
     key = Trimmed(std::move(key));
-    if (!fPending.empty() || (!fPairs->empty() && CompareKeys(fPairs->back().key, key) > 0)) {
-        fPending.push_back(Pair{std::move(key), std::move(label)});
+    if (!fPending.empty() || (!fPairs->empty() && CompareKeys(fPairs->back().Key(), key) > 0)) {
+        fPending.emplace_back(std::move(key), label);
         return;
     }
     std::vector<Pair>& pairs = EditPairs();
-    if (!pairs.empty() && pairs.back().key == key) {
-        pairs.back().label = std::move(label);
+    if (!pairs.empty() && pairs.back().Key() == key) {
+        pairs.back().SetLabel(label);
     } else {
-        pairs.push_back(Pair{std::move(key), std::move(label)});
+        pairs.emplace_back(std::move(key), label);
     }
 }
 
@@ -133,8 +161,10 @@ void QORA_VLMapImpl::Settle(std::vector<Pair> more) const {
     if (fPending.empty() && more.empty()) return;
     more.insert(more.begin(), std::make_move_iterator(fPending.begin()),
                 std::make_move_iterator(fPending.end()));
-    for (Pair& pair : more) pair.key = Trimmed(std::move(pair.key));
-    const auto less = [](const Pair& a, const Pair& b) { return CompareKeys(a.key, b.key) < 0; };
+    for (Pair& pair : more) pair.TrimKey();
+    const auto less = [](const Pair& a, const Pair& b) {
+        return CompareKeys(a.Key(), b.Key()) < 0;
+    };
     if (more.size() > kFewPairs) {
         std::vector<size_t> order(more.size());
         for (size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -169,8 +199,8 @@ void QORA_VLMapImpl::Settle(std::vector<Pair> more) const {
     }
     size_t kept = 0;
     for (size_t i = 0; i < pairs.size(); ++i) {
-        if (kept > 0 && pairs[kept - 1].key == pairs[i].key) {
-            pairs[kept - 1].label = std::move(pairs[i].label);
+        if (kept > 0 && pairs[kept - 1].Key() == pairs[i].Key()) {
+            pairs[kept - 1].SetLabel(pairs[i].Label());
         } else {
             if (kept != i) pairs[kept] = std::move(pairs[i]);
             ++kept;
@@ -185,10 +215,11 @@ void QORA_VLMapImpl::Settle(std::vector<Pair> more) const {
     fPending.clear();
 }
 
-const std::string* QORA_VLMapImpl::Lookup(const std::string& key) const {
+std::optional<std::string_view> QORA_VLMapImpl::Lookup(const std::string& key) const {
     const std::string held = Trimmed(key);
     auto it = LowerBound(held);
-    return it != fPairs->end() && it->key == held ? &it->label : nullptr;
+    if (it == fPairs->end() || it->Key() != held) return std::nullopt;
+    return it->Label();
 }
 
 QORA_VLMap::QORA_VLMap(int32_t keyType) : fpImpl(new QORA_VLMapImpl(keyType)) {}
@@ -224,24 +255,24 @@ void QORA_VLMap::Insert(const char* text, int length, const std::string& label) 
     fpImpl.Mutable()->Insert(KeyFromText(text, length), label);
 }
 
-const std::string* QORA_VLMap::Lookup(const void* units) const {
-    if (!IsValid() || units == nullptr) return nullptr;
+std::optional<std::string_view> QORA_VLMap::Lookup(const void* units) const {
+    if (!IsValid() || units == nullptr) return std::nullopt;
     return fpImpl->Lookup(std::string(static_cast<const char*>(units), fpImpl->KeyBytes()));
 }
 
-const std::string* QORA_VLMap::Lookup(double value) const {
-    return IsValid() ? fpImpl->Lookup(UnitBytes(value)) : nullptr;
+std::optional<std::string_view> QORA_VLMap::Lookup(double value) const {
+    return IsValid() ? fpImpl->Lookup(UnitBytes(value)) : std::nullopt;
 }
 
-const std::string* QORA_VLMap::Lookup(const char* text, int length) const {
-    return IsValid() ? fpImpl->Lookup(KeyFromText(text, length)) : nullptr;
+std::optional<std::string_view> QORA_VLMap::Lookup(const char* text, int length) const {
+    return IsValid() ? fpImpl->Lookup(KeyFromText(text, length)) : std::nullopt;
 }
 
 void QORA_VLMap::InsertAll(std::vector<QORA_VLMapImpl::Pair> pairs) {
     QORA_ASSERT(IsValid());
     for (const auto& pair : pairs) {
-        QORA_ASSERT(!pair.key.empty() && pair.key.size() % 8 == 0);
-        QORA_ASSERT(pair.key.size() <= size_t(fpImpl->KeyBytes()));
+        QORA_ASSERT(!pair.Key().empty() && pair.Key().size() % 8 == 0);
+        QORA_ASSERT(pair.Key().size() <= size_t(fpImpl->KeyBytes()));
     }
     fpImpl.Mutable()->InsertAll(std::move(pairs));
 }
@@ -271,17 +302,17 @@ const QORA_VLMapImpl::Pair* QORA_VLMap::Step() {
 int QORA_VLMap::Next(std::string& units, std::string& label) {
     const QORA_VLMapImpl::Pair* pair = Step();
     if (!pair) return 0;
-    units = pair->key;
+    units = pair->Key();
     if (units.size() < size_t(fpImpl->KeyBytes())) units.resize(fpImpl->KeyBytes(), ' ');
-    label = pair->label;
+    label = pair->Label();
     return 1;
 }
 
 int QORA_VLMap::NextNumber(double& value, std::string& label) {
     const QORA_VLMapImpl::Pair* pair = Step();
     if (!pair) return 0;
-    value = pair->key.size() >= 8 ? UnitValue(pair->key, 0) : 0.0;
-    label = pair->label;
+    value = pair->Key().size() >= 8 ? UnitValue(pair->Key(), 0) : 0.0;
+    label = pair->Label();
     return 1;
 }
 
@@ -289,9 +320,9 @@ int QORA_VLMap::NextNumber(double& value, std::string& label) {
 int QORA_VLMap::NextText(std::string& text, std::string& label) {
     const QORA_VLMapImpl::Pair* pair = Step();
     if (!pair) return 0;
-    text = pair->key;
+    text = pair->Key();
     text.resize(fpImpl->KeyType(), ' ');
-    label = pair->label;
+    label = pair->Label();
     return 1;
 }
 
@@ -300,8 +331,5 @@ bool QORA_VLMap::operator==(const QORA_VLMap& other) const {
     if (!IsValid() || !other.IsValid()) return false;
     const auto& a = fpImpl->Pairs();
     const auto& b = other.fpImpl->Pairs();
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
-               return x.key == y.key && x.label == y.label;
-           });
+    return a == b;
 }

@@ -137,7 +137,7 @@ TEST_P(Reader, ValueLabelsServeOnlyVariablesOfTheirKindAndWidth) {
         int count = 0;
         for (map.Reset(); map.NextText(text, label); ++count) {
             ASSERT_EQ(int(text.size()), map.KeyType());
-            ASSERT_NE(map.Lookup(text.data(), int(text.size())), nullptr) << text;
+            ASSERT_TRUE(map.Lookup(text.data(), int(text.size()))) << text;
             EXPECT_EQ(*map.Lookup(text.data(), int(text.size())), label);
         }
         EXPECT_EQ(count, 2);
