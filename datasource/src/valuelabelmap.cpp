@@ -288,15 +288,15 @@ std::string QORA_VLMap::KeyFromText(const char* text, int length) const {
 void QORA_VLMap::Reset() { fIter = 0; }
 
 bool QORA_VLMap::End() const {
-    QORA_ASSERT(fIter && "Reset() missing");
-    return !IsValid() || *fIter >= fpImpl->Pairs().size();
+    QORA_ASSERT(fIter != kNoCursor && "Reset() missing");
+    return !IsValid() || fIter >= fpImpl->Pairs().size();
 }
 
 // The pair under the cursor, and the cursor moved past it; null at the end.
 const QORA_VLMapImpl::Pair* QORA_VLMap::Step() {
     if (!IsValid()) return nullptr;
     if (End()) return nullptr;
-    return &fpImpl->Pairs()[(*fIter)++];
+    return &fpImpl->Pairs()[fIter++];
 }
 
 int QORA_VLMap::Next(std::string& units, std::string& label) {

@@ -3,6 +3,7 @@
 // separate them on the first change.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -134,6 +135,9 @@ class QORA_VLMap {
     const QORA_VLMapImpl::Pair* Step();
 
     QORA_CowRef<QORA_VLMapImpl> fpImpl;
-    // The cursor: a position in the pairs of whatever map the handle holds.
-    std::optional<size_t> fIter;
+    // The cursor: a position in the pairs of whatever map the handle holds,
+    // or kNoCursor before the first Reset. Every variable holds a handle, so
+    // it is kept to one word.
+    static constexpr size_t kNoCursor = SIZE_MAX;
+    size_t fIter = kNoCursor;
 };
