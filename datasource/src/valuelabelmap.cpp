@@ -166,15 +166,17 @@ void QORA_VLMapImpl::Settle(std::vector<Pair> more) const {
         return CompareKeys(a.Key(), b.Key()) < 0;
     };
     if (more.size() > kFewPairs) {
-        std::vector<size_t> order(more.size());
-        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        // A map holds fewer than 2^31 pairs: its count is an int.
+        QORA_ASSERT(more.size() <= UINT32_MAX);
+        std::vector<uint32_t> order(more.size());
+        for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
         std::stable_sort(order.begin(), order.end(),
-                         [&](size_t a, size_t b) { return less(more[a], more[b]); });
+                         [&](uint32_t a, uint32_t b) { return less(more[a], more[b]); });
         // Position i takes the pair at order[i], cycle by cycle.
-        for (size_t i = 0; i < order.size(); ++i) {
+        for (uint32_t i = 0; i < order.size(); ++i) {
             if (order[i] == i) continue;
             Pair first = std::move(more[i]);
-            size_t at = i;
+            uint32_t at = i;
             for (; order[at] != i; at = std::exchange(order[at], at))
                 more[at] = std::move(more[order[at]]);
             more[at] = std::move(first);
