@@ -3,8 +3,11 @@
 // the records when the dictionary is committed.
 #pragma once
 
+#include <cstdint>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "variableset.h"
 
@@ -12,11 +15,11 @@ class QORA_DataSource;
 
 class MultRespCollector {
   public:
-    // Parses the records again; sets added since the last flush are dropped.
+    // Reads the records again; sets added since the last flush are dropped.
     void Reload(const QORA_DataSource& source);
-    int Count() const { return int(fSets.size()); }
+    int Count() const { return int(fStored.starts.size() + fAdded.size()); }
     // Precondition 0 <= k < Count().
-    const QORA_VariableSet& At(int k) const;
+    QORA_VariableSet At(int k) const;
     // Whether a set of that name exists (case ignored).
     bool Has(const std::string& name) const;
     void Add(QORA_VariableSet set);
@@ -29,7 +32,12 @@ class MultRespCollector {
         bool operator()(const std::string& a, const std::string& b) const;
     };
 
-    QORA_VariableSetList fSets;
-    std::set<std::string, NoCaseLess> fNames;
+    // A file may hold millions of sets: those read are kept as their lines
+    // and parsed when asked for, and found by name through the hashes of
+    // their names, sorted, each with the set's position.
+    QORA_SetLines fStored;
+    std::vector<std::pair<uint32_t, uint32_t>> fStoredNames;
+    QORA_VariableSetList fAdded;
+    std::set<std::string, NoCaseLess> fAddedNames;
     bool fChanged = false;
 };

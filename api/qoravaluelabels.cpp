@@ -99,11 +99,11 @@ int GetOneLabel(int handle, const char* varName, bool numeric, const void* value
         if (const int status = CheckKind(var, numeric)) return status;
         const QORA_VLMap map = var.GetValueLabels();
         if (map.Count() == 0) return QORA_WARN_NO_LABELS;
-        const std::string* text = numeric
-                                      ? map.Lookup(*static_cast<const double*>(value))
-                                      : map.Lookup(static_cast<const char*>(value), var.GetType());
-        if (text == nullptr) return QORA_WARN_NO_LABEL;
-        mbCopyBounded(label, text->c_str(), size_t(labelSize));
+        const std::optional<std::string_view> text =
+            numeric ? map.Lookup(*static_cast<const double*>(value))
+                    : map.Lookup(static_cast<const char*>(value), var.GetType());
+        if (!text) return QORA_WARN_NO_LABEL;
+        mbCopyBounded(label, text->data(), size_t(labelSize));
         if (labelLength != nullptr) *labelLength = static_cast<int>(std::strlen(label));
         return QORA_STATUS_OK;
     });

@@ -3,6 +3,7 @@
 // variable: int32 name length, name, int32 width, int32 label count, then
 // per label int32 value length, value, int32 label length, label; the
 // integers in the writing machine's byte order.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -78,6 +79,8 @@ void ImportEntry(QORA_DataSource& source, const VariableFinder& finder, EntryRea
                          source.GetVariable(index).GetType() == varType;
     QORA_VLMap map = matched ? QORA_VLMap(varType) : QORA_VLMap();
     std::vector<QORA_VLMapImpl::Pair> pairs;
+    // Every label takes 8 bytes of the record at least.
+    if (matched) pairs.reserve(std::min(size_t(std::max(nLabels, 0)), size_t(in.Left()) / 8));
     for (int32_t k = 0; k < nLabels; ++k) {
         const int32_t valLen = in.CheckedInt();
         QORA_FILE_CHECK(kErrBadFormat, valLen >= 0);

@@ -211,11 +211,11 @@ void WriteValueLabels(const QORA_DataSource& dict, RecordBytes& out) {
         out.Int(kValueLabelRecord);
         out.Int(int32_t(pairs.size()));
         for (const auto& pair : pairs) {
-            out.Raw(pair.key.data(), kUnit);
-            const size_t n = std::min<size_t>(pair.label.size(), kMaxValueLabel);
+            out.Raw(pair.Key().data(), kUnit);
+            const size_t n = std::min<size_t>(pair.Label().size(), kMaxValueLabel);
             const unsigned char length = static_cast<unsigned char>(n);
             out.Raw(&length, 1);
-            out.Raw(pair.label.data(), n);
+            out.Raw(pair.Label().data(), n);
             out.Blanks((n + kUnit) / kUnit * kUnit - 1 - n);
         }
         out.Int(kValueLabelVarsRecord);

@@ -108,17 +108,17 @@ QORA_VLMap TranscodingDataSource::Convert(const QORA_VLMap& labels) {
     QORA_VLMap converted(keyType);
     std::string key;
     for (const QORA_VLMapImpl::Pair& pair : labels.Impl()->Pairs()) {
-        const std::string label = Convert(pair.label);
+        const std::string label = Convert(std::string(pair.Label()));
         if (keyType == 0) {
-            converted.Insert(pair.key.data(), label);
+            converted.Insert(pair.Key().data(), label);
             continue;
         }
         // A key is held without its trailing blank units: it may be shorter
         // than the width.
-        const int stored = int(std::min<size_t>(pair.key.size(), size_t(labels.KeyType())));
+        const int stored = int(std::min<size_t>(pair.Key().size(), size_t(labels.KeyType())));
         key.assign(size_t(keyType), ' ');
         int error = 0;
-        fDirection.convert(_my->_converter.get(), &key[0], keyType, pair.key.data(), stored,
+        fDirection.convert(_my->_converter.get(), &key[0], keyType, pair.Key().data(), stored,
                            &error);
         if (error != 0) _my->_lossy = true;
         converted.Insert(key.data(), keyType, label);

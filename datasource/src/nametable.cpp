@@ -22,8 +22,8 @@ void NameTable::Resize(size_t capacity) {
     fSlots.assign(slots, 0);
     fEntries.reserve(capacity);
     for (size_t i = 0; i < fEntries.size(); ++i) {
-        const uint64_t hash = HashOf(fEntries[i].first);
-        fSlots[SlotOf(fEntries[i].first, hash)] = Tag(hash) | (i + 1);
+        const uint64_t hash = HashOf(fEntries[i].Name());
+        fSlots[SlotOf(fEntries[i].Name(), hash)] = Tag(hash) | (i + 1);
     }
 }
 
@@ -32,7 +32,7 @@ size_t NameTable::SlotOf(std::string_view name, uint64_t hash) const {
     for (size_t at = size_t(hash) & mask;; at = (at + 1) & mask) {
         const uint64_t slot = fSlots[at];
         if (slot == 0) return at;
-        if (Tag(slot) == Tag(hash) && fEntries[uint32_t(slot) - 1].first == name) return at;
+        if (Tag(slot) == Tag(hash) && fEntries[uint32_t(slot) - 1].Name() == name) return at;
     }
 }
 
@@ -41,12 +41,12 @@ bool NameTable::Insert(std::string_view name, int32_t value) {
     const uint64_t hash = HashOf(name);
     uint64_t& slot = fSlots[SlotOf(name, hash)];
     if (slot != 0) return false;
-    fEntries.emplace_back(name, value);
+    fEntries.push_back({name.data(), uint32_t(name.size()), value});
     slot = Tag(hash) | fEntries.size();
     return true;
 }
 
 int32_t NameTable::Find(std::string_view name) const {
     const uint64_t slot = fSlots[SlotOf(name, HashOf(name))];
-    return slot == 0 ? -1 : fEntries[uint32_t(slot) - 1].second;
+    return slot == 0 ? -1 : fEntries[uint32_t(slot) - 1].value;
 }

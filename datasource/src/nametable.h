@@ -16,7 +16,8 @@ class NameTable {
     // Room for capacity names; more make the table grow.
     explicit NameTable(size_t capacity);
 
-    // Adds name with value unless the table has it already: false then.
+    // Adds name (shorter than 4 GiB) with value unless the table has it
+    // already: false then.
     bool Insert(std::string_view name, int32_t value);
     // The value name came with, or -1 when it is not there.
     int32_t Find(std::string_view name) const;
@@ -29,6 +30,13 @@ class NameTable {
 
     // The high half of a name's hash, and its entry + 1 (0: empty).
     std::vector<uint64_t> fSlots;
-    std::vector<std::pair<std::string_view, int32_t>> fEntries;
+    // A name as its start and size: a table may hold millions of them.
+    struct Entry {
+        const char* data;
+        uint32_t size;
+        int32_t value;
+        std::string_view Name() const { return std::string_view(data, size); }
+    };
+    std::vector<Entry> fEntries;
     size_t fCapacity;
 };

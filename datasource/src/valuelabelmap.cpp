@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 #include "qoramb.h"
 
@@ -16,7 +17,7 @@ enum : size_t { kFewPairs = 16 };
 
 // One 8-byte unit as stored: a little-endian double, whatever the host; a
 // unit past the end of the key is blank.
-double UnitValue(const std::string& key, size_t unit) {
+double UnitValue(std::string_view key, size_t unit) {
     const char* bytes = 8 * unit < key.size() ? &key[8 * unit] : kBlankUnit;
     uint64_t bits = 0;
     for (int i = 7; i >= 0; --i) bits = (bits << 8) | static_cast<unsigned char>(bytes[i]);
@@ -57,13 +58,41 @@ int CompareUnits(double a, double b) {
 
 // The key as held: without trailing blank units beyond the first, in a
 // string of its own size.
-std::string Trimmed(std::string key) {
+size_t TrimmedSize(std::string_view key) {
     size_t size = key.size();
     while (size > 8 && key.compare(size - 8, 8, kBlankUnit) == 0) size -= 8;
+    return size;
+}
+
+std::string Trimmed(std::string key) {
+    const size_t size = TrimmedSize(key);
     return size == key.size() ? key : key.substr(0, size);
 }
 
 }  // namespace
+
+QORA_VLMapImpl::Pair::Pair(std::string key, std::string_view label)
+    : fKeySize(uint32_t(key.size())) {
+    if (label.empty()) {
+        fBytes = std::move(key);
+        return;
+    }
+    fBytes.reserve(key.size() + label.size());
+    fBytes += key;
+    fBytes += label;
+}
+
+void QORA_VLMapImpl::Pair::SetLabel(std::string_view label) {
+    fBytes.replace(fKeySize, std::string::npos, label);
+}
+
+void QORA_VLMapImpl::Pair::TrimKey() {
+    const size_t size = TrimmedSize(Key());
+    if (size == fKeySize) return;
+    fBytes.erase(size, fKeySize - size);
+    fBytes.shrink_to_fit();
+    fKeySize = uint32_t(size);
+}
 
 QORA_VLMapImpl::QORA_VLMapImpl(int32_t keyType)
     : fKeyType(keyType), fPairs(std::make_shared<std::vector<Pair>>()) {
@@ -72,7 +101,7 @@ QORA_VLMapImpl::QORA_VLMapImpl(int32_t keyType)
 
 // Keys of different lengths (a held key, or one stored before a change of
 // key type) are compared as if padded with blank units.
-int QORA_VLMapImpl::CompareKeys(const std::string& a, const std::string& b) {
+int QORA_VLMapImpl::CompareKeys(std::string_view a, std::string_view b) {
     const size_t units = (std::max(a.size(), b.size()) + 7) / 8;
     for (size_t u = 0; u < units; ++u) {
         int c = CompareUnits(UnitValue(a, u), UnitValue(b, u));
@@ -96,7 +125,7 @@ std::vector<QORA_VLMapImpl::Pair>::const_iterator QORA_VLMapImpl::LowerBound(
     Settle();
     return std::lower_bound(fPairs->begin(), fPairs->end(), key,
                             [](const Pair& pair, const std::string& probe) {
-                                return CompareKeys(pair.key, probe) < 0;
+                                return CompareKeys(pair.Key(), probe) < 0;
                             });
 }
 
@@ -108,46 +137,72 @@ std::vector<QORA_VLMapImpl::Pair>& QORA_VLMapImpl::EditPairs() {
 // A key at or past the last goes in at once; any other waits.
 void QORA_VLMapImpl::Insert(std::string key, std::string label) {
     key = Trimmed(std::move(key));
-    if (!fPending.empty() || (!fPairs->empty() && CompareKeys(fPairs->back().key, key) > 0)) {
-        fPending.push_back(Pair{std::move(key), std::move(label)});
+    if (!fPending.empty() || (!fPairs->empty() && CompareKeys(fPairs->back().Key(), key) > 0)) {
+        fPending.emplace_back(std::move(key), label);
         return;
     }
     std::vector<Pair>& pairs = EditPairs();
-    if (!pairs.empty() && pairs.back().key == key) {
-        pairs.back().label = std::move(label);
+    if (!pairs.empty() && pairs.back().Key() == key) {
+        pairs.back().SetLabel(label);
     } else {
-        pairs.push_back(Pair{std::move(key), std::move(label)});
+        pairs.emplace_back(std::move(key), label);
     }
 }
 
 void QORA_VLMapImpl::InsertAll(std::vector<Pair> pairs) { Settle(std::move(pairs)); }
 
-// A stable sort keeps equal keys in their order of arrival, and the merge
-// puts the held pairs first; the last of equal keys wins, as it would by
-// replacing the label of the ones before. The few labels of most records
-// are sorted by insertion, which needs no buffer as the library's stable
-// sort does: a large dictionary holds many small maps. The pairs change only
-// once everything is in place.
+// Equal keys stay in their order of arrival, and the held pairs come before
+// the new ones; the last of equal keys wins, as it would by replacing the
+// label of the ones before. The few labels of most records are sorted by
+// insertion, and more are sorted as their positions, moved into place after:
+// a buffer of pairs would be as large as the pairs themselves. The pairs
+// change only once everything is in place.
 void QORA_VLMapImpl::Settle(std::vector<Pair> more) const {
     if (fPending.empty() && more.empty()) return;
-    more.insert(more.begin(), fPending.begin(), fPending.end());
-    for (Pair& pair : more) pair.key = Trimmed(std::move(pair.key));
-    const auto less = [](const Pair& a, const Pair& b) { return CompareKeys(a.key, b.key) < 0; };
+    more.insert(more.begin(), std::make_move_iterator(fPending.begin()),
+                std::make_move_iterator(fPending.end()));
+    for (Pair& pair : more) pair.TrimKey();
+    const auto less = [](const Pair& a, const Pair& b) {
+        return CompareKeys(a.Key(), b.Key()) < 0;
+    };
     if (more.size() > kFewPairs) {
-        std::stable_sort(more.begin(), more.end(), less);
+        // A map holds fewer than 2^31 pairs: its count is an int.
+        QORA_ASSERT(more.size() <= UINT32_MAX);
+        std::vector<uint32_t> order(more.size());
+        for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](uint32_t a, uint32_t b) { return less(more[a], more[b]); });
+        // Position i takes the pair at order[i], cycle by cycle.
+        for (uint32_t i = 0; i < order.size(); ++i) {
+            if (order[i] == i) continue;
+            Pair first = std::move(more[i]);
+            uint32_t at = i;
+            for (; order[at] != i; at = std::exchange(order[at], at))
+                more[at] = std::move(more[order[at]]);
+            more[at] = std::move(first);
+            order[at] = at;
+        }
     } else {
         for (size_t i = 1; i < more.size(); ++i)
             for (size_t j = i; j > 0 && less(more[j], more[j - 1]); --j)
                 std::swap(more[j], more[j - 1]);
     }
     std::vector<Pair> pairs;
-    pairs.reserve(fPairs->size() + more.size());
-    std::merge(fPairs->begin(), fPairs->end(), std::make_move_iterator(more.begin()),
-               std::make_move_iterator(more.end()), std::back_inserter(pairs), less);
+    if (fPairs->empty()) {
+        pairs = std::move(more);
+    } else {
+        pairs.reserve(fPairs->size() + more.size());
+        pairs = *fPairs;
+        const auto held = std::ptrdiff_t(pairs.size());
+        pairs.insert(pairs.end(), std::make_move_iterator(more.begin()),
+                     std::make_move_iterator(more.end()));
+        more = {};
+        std::inplace_merge(pairs.begin(), pairs.begin() + held, pairs.end(), less);
+    }
     size_t kept = 0;
     for (size_t i = 0; i < pairs.size(); ++i) {
-        if (kept > 0 && pairs[kept - 1].key == pairs[i].key) {
-            pairs[kept - 1].label = std::move(pairs[i].label);
+        if (kept > 0 && pairs[kept - 1].Key() == pairs[i].Key()) {
+            pairs[kept - 1].SetLabel(pairs[i].Label());
         } else {
             if (kept != i) pairs[kept] = std::move(pairs[i]);
             ++kept;
@@ -162,10 +217,11 @@ void QORA_VLMapImpl::Settle(std::vector<Pair> more) const {
     fPending.clear();
 }
 
-const std::string* QORA_VLMapImpl::Lookup(const std::string& key) const {
+std::optional<std::string_view> QORA_VLMapImpl::Lookup(const std::string& key) const {
     const std::string held = Trimmed(key);
     auto it = LowerBound(held);
-    return it != fPairs->end() && it->key == held ? &it->label : nullptr;
+    if (it == fPairs->end() || it->Key() != held) return std::nullopt;
+    return it->Label();
 }
 
 QORA_VLMap::QORA_VLMap(int32_t keyType) : fpImpl(new QORA_VLMapImpl(keyType)) {}
@@ -201,24 +257,24 @@ void QORA_VLMap::Insert(const char* text, int length, const std::string& label) 
     fpImpl.Mutable()->Insert(KeyFromText(text, length), label);
 }
 
-const std::string* QORA_VLMap::Lookup(const void* units) const {
-    if (!IsValid() || units == nullptr) return nullptr;
+std::optional<std::string_view> QORA_VLMap::Lookup(const void* units) const {
+    if (!IsValid() || units == nullptr) return std::nullopt;
     return fpImpl->Lookup(std::string(static_cast<const char*>(units), fpImpl->KeyBytes()));
 }
 
-const std::string* QORA_VLMap::Lookup(double value) const {
-    return IsValid() ? fpImpl->Lookup(UnitBytes(value)) : nullptr;
+std::optional<std::string_view> QORA_VLMap::Lookup(double value) const {
+    return IsValid() ? fpImpl->Lookup(UnitBytes(value)) : std::nullopt;
 }
 
-const std::string* QORA_VLMap::Lookup(const char* text, int length) const {
-    return IsValid() ? fpImpl->Lookup(KeyFromText(text, length)) : nullptr;
+std::optional<std::string_view> QORA_VLMap::Lookup(const char* text, int length) const {
+    return IsValid() ? fpImpl->Lookup(KeyFromText(text, length)) : std::nullopt;
 }
 
 void QORA_VLMap::InsertAll(std::vector<QORA_VLMapImpl::Pair> pairs) {
     QORA_ASSERT(IsValid());
     for (const auto& pair : pairs) {
-        QORA_ASSERT(!pair.key.empty() && pair.key.size() % 8 == 0);
-        QORA_ASSERT(pair.key.size() <= size_t(fpImpl->KeyBytes()));
+        QORA_ASSERT(!pair.Key().empty() && pair.Key().size() % 8 == 0);
+        QORA_ASSERT(pair.Key().size() <= size_t(fpImpl->KeyBytes()));
     }
     fpImpl.Mutable()->InsertAll(std::move(pairs));
 }
@@ -234,31 +290,31 @@ std::string QORA_VLMap::KeyFromText(const char* text, int length) const {
 void QORA_VLMap::Reset() { fIter = 0; }
 
 bool QORA_VLMap::End() const {
-    QORA_ASSERT(fIter && "Reset() missing");
-    return !IsValid() || *fIter >= fpImpl->Pairs().size();
+    QORA_ASSERT(fIter != kNoCursor && "Reset() missing");
+    return !IsValid() || fIter >= fpImpl->Pairs().size();
 }
 
 // The pair under the cursor, and the cursor moved past it; null at the end.
 const QORA_VLMapImpl::Pair* QORA_VLMap::Step() {
     if (!IsValid()) return nullptr;
     if (End()) return nullptr;
-    return &fpImpl->Pairs()[(*fIter)++];
+    return &fpImpl->Pairs()[fIter++];
 }
 
 int QORA_VLMap::Next(std::string& units, std::string& label) {
     const QORA_VLMapImpl::Pair* pair = Step();
     if (!pair) return 0;
-    units = pair->key;
+    units = pair->Key();
     if (units.size() < size_t(fpImpl->KeyBytes())) units.resize(fpImpl->KeyBytes(), ' ');
-    label = pair->label;
+    label = pair->Label();
     return 1;
 }
 
 int QORA_VLMap::NextNumber(double& value, std::string& label) {
     const QORA_VLMapImpl::Pair* pair = Step();
     if (!pair) return 0;
-    value = pair->key.size() >= 8 ? UnitValue(pair->key, 0) : 0.0;
-    label = pair->label;
+    value = pair->Key().size() >= 8 ? UnitValue(pair->Key(), 0) : 0.0;
+    label = pair->Label();
     return 1;
 }
 
@@ -266,9 +322,9 @@ int QORA_VLMap::NextNumber(double& value, std::string& label) {
 int QORA_VLMap::NextText(std::string& text, std::string& label) {
     const QORA_VLMapImpl::Pair* pair = Step();
     if (!pair) return 0;
-    text = pair->key;
+    text = pair->Key();
     text.resize(fpImpl->KeyType(), ' ');
-    label = pair->label;
+    label = pair->Label();
     return 1;
 }
 
@@ -277,8 +333,5 @@ bool QORA_VLMap::operator==(const QORA_VLMap& other) const {
     if (!IsValid() || !other.IsValid()) return false;
     const auto& a = fpImpl->Pairs();
     const auto& b = other.fpImpl->Pairs();
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
-               return x.key == y.key && x.label == y.label;
-           });
+    return a == b;
 }

@@ -3,10 +3,12 @@
 // separate them on the first change.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "refcnt.h"
@@ -18,9 +20,24 @@ class QORA_VLMapImpl : public QORA_RefCntObject {
     // a string key the blank-padded bytes of the value. A key is held without
     // its trailing all-blank units beyond the first, so that short values of
     // a wide string cost what they hold.
-    struct Pair {
-        std::string key;
-        std::string label;
+    // A key and its label in one string, the key first: a map may hold
+    // millions of pairs, and two strings would take half as much again.
+    class Pair {
+      public:
+        Pair(std::string key, std::string_view label);
+        std::string_view Key() const { return std::string_view(fBytes).substr(0, fKeySize); }
+        // The label is the end of the string, so a terminator follows it.
+        std::string_view Label() const { return std::string_view(fBytes).substr(fKeySize); }
+        void SetLabel(std::string_view label);
+        // Drops the key's trailing all-blank units beyond the first.
+        void TrimKey();
+        bool operator==(const Pair& other) const {
+            return fKeySize == other.fKeySize && fBytes == other.fBytes;
+        }
+
+      private:
+        std::string fBytes;
+        uint32_t fKeySize;
     };
 
     explicit QORA_VLMapImpl(int32_t keyType);
@@ -33,7 +50,7 @@ class QORA_VLMapImpl : public QORA_RefCntObject {
     // The ordering of keys: unit by unit, each unit as a little-endian double.
     // Returns <0, 0 or >0; 0 only for keys equal bit for bit once padded
     // with blank units to the same length.
-    static int CompareKeys(const std::string& a, const std::string& b);
+    static int CompareKeys(std::string_view a, std::string_view b);
 
     int32_t KeyType() const { return fKeyType; }
     void SetKeyType(int32_t keyType);
@@ -44,8 +61,8 @@ class QORA_VLMapImpl : public QORA_RefCntObject {
     void Insert(std::string key, std::string label);
     // Adds every pair, as Insert would one after the other, in O(n log n).
     void InsertAll(std::vector<Pair> pairs);
-    // The label of a key bit-for-bit equal to key, or null.
-    const std::string* Lookup(const std::string& key) const;
+    // The label of a key bit-for-bit equal to key, if any.
+    std::optional<std::string_view> Lookup(const std::string& key) const;
 
   private:
     std::vector<Pair>::const_iterator LowerBound(const std::string& key) const;
@@ -93,10 +110,11 @@ class QORA_VLMap {
     // The key of a text as Insert(text, length, label) makes it, as held.
     std::string KeyFromText(const char* text, int length) const;
 
-    // The label of the key, or null when absent or the handle is null.
-    const std::string* Lookup(const void* units) const;
-    const std::string* Lookup(double value) const;
-    const std::string* Lookup(const char* text, int length) const;
+    // The label of the key, if present; none when the handle is null. A
+    // terminator follows the label.
+    std::optional<std::string_view> Lookup(const void* units) const;
+    std::optional<std::string_view> Lookup(double value) const;
+    std::optional<std::string_view> Lookup(const char* text, int length) const;
 
     // Walking the pairs in key order: Reset, then Next until it returns 0.
     void Reset();
@@ -117,6 +135,9 @@ class QORA_VLMap {
     const QORA_VLMapImpl::Pair* Step();
 
     QORA_CowRef<QORA_VLMapImpl> fpImpl;
-    // The cursor: a position in the pairs of whatever map the handle holds.
-    std::optional<size_t> fIter;
+    // The cursor: a position in the pairs of whatever map the handle holds,
+    // or kNoCursor before the first Reset. Every variable holds a handle, so
+    // it is kept to one word.
+    static constexpr size_t kNoCursor = SIZE_MAX;
+    size_t fIter = kNoCursor;
 };

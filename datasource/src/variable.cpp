@@ -79,12 +79,12 @@ std::string MakeLookupKey(const char* name, size_t length) {
 }
 
 QORA_VariableImpl::QORA_VariableImpl(int type)
-    : fPrintFormat(PackFormat(DefaultFormat(type))),
+    : fMeasure(type == 0 ? 0 : 1),
+      fAlign(type == 0 ? 1 : 0),
+      fPrintFormat(PackFormat(DefaultFormat(type))),
       fWriteFormat(fPrintFormat),
       fType(static_cast<int16_t>(type)),
       fColumnWidth(static_cast<int16_t>(DefaultColumnWidth(type))),
-      fMeasure(type == 0 ? 0 : 1),
-      fAlign(type == 0 ? 1 : 0),
       fID(NextIdentity()) {}
 
 QORA_Variable::QORA_Variable(int type) {

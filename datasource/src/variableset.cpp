@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "datasrc.h"
@@ -107,23 +106,10 @@ std::string NameKey(std::string_view name) {
     return key;
 }
 
-// Where each set of a family sits in the list, by name key.
-using SetIndex = std::unordered_map<std::string, size_t>;
-
 // Member names are matched against variables on their first bytes only.
 bool NamesVariable(const VariableFinder& variables, const std::string& name) {
     const std::string cut = mbPrefix(name, kMaxNameBytes);
     return variables.Find(cut.data(), cut.size()) >= 0;
-}
-
-// A later line naming an earlier set takes that set's place.
-void Merge(QORA_VariableSetList& sets, SetIndex& index, QORA_VariableSet set) {
-    const auto found = index.emplace(NameKey(set.GetName()), sets.size());
-    if (found.second) {
-        sets.push_back(std::move(set));
-    } else {
-        sets[found.first->second] = std::move(set);
-    }
 }
 
 // The record types of a family, in the order they are read.
@@ -133,7 +119,8 @@ std::vector<int32_t> FamilyTypes(QORA_SetFamily family) {
     return {kVariableSetExtension};
 }
 
-// Each line of the family's records that parses, in order.
+// Each line of the family's records that parses, in order, as the line
+// parsed and its set.
 template <class Visit>
 void ForEachStoredSet(const QORA_DataSource& source, QORA_SetFamily family, Visit visit) {
     const bool multResp = family == QORA_SetFamily::kMultipleResponse;
@@ -149,12 +136,27 @@ void ForEachStoredSet(const QORA_DataSource& source, QORA_SetFamily family, Visi
             start = end + 1;
             if (line.size() <= 1) continue;
             // Some writers leave the "$" off multiple response set names.
-            std::optional<QORA_VariableSet> set =
-                multResp && line[0] != '$' ? QORA_VariableSet::Parse("$" + std::string(line))
-                                           : QORA_VariableSet::Parse(line);
-            if (set) visit(std::move(*set));
+            if (multResp && line[0] != '$') {
+                const std::string named = "$" + std::string(line);
+                if (std::optional<QORA_VariableSet> set = QORA_VariableSet::Parse(named))
+                    visit(std::string_view(named), std::move(*set));
+            } else if (std::optional<QORA_VariableSet> set = QORA_VariableSet::Parse(line)) {
+                visit(line, std::move(*set));
+            }
         }
     }
+}
+
+// The bytes of the family's records and a bound on the number of their lines.
+std::pair<size_t, size_t> StoredSize(const QORA_DataSource& source, QORA_SetFamily family) {
+    size_t bytes = 0, lines = 0;
+    for (const int32_t type : FamilyTypes(family)) {
+        if (!source.HasExtension(type)) continue;
+        const std::string_view content = source.GetExtension(type).Impl()->Content();
+        bytes += content.size() + 1;
+        lines += size_t(std::count(content.begin(), content.end(), '\n')) + 1;
+    }
+    return {bytes, lines};
 }
 
 // The text of the record a set is stored in: variable sets, extended
@@ -250,11 +252,64 @@ bool QORA_VariableSet::RemoveVariablesIf(const std::function<bool(const std::str
     return removed;
 }
 
+QORA_SetLines LoadSetLines(const QORA_DataSource& source, QORA_SetFamily family) {
+    QORA_SetLines lines;
+    // Lines naming the same set have equal hashes of their name keys: only
+    // those are compared, so no key is held beside its line.
+    std::vector<std::pair<uint32_t, uint32_t>> hashes;
+    // Room for every line at once: growing by doubling would need twice that.
+    const auto [bytes, count] = StoredSize(source, family);
+    lines.text.reserve(bytes);
+    lines.starts.reserve(count);
+    hashes.reserve(count);
+    ForEachStoredSet(source, family, [&](std::string_view line, const QORA_VariableSet& set) {
+        hashes.emplace_back(uint32_t(std::hash<std::string>()(NameKey(set.GetName()))),
+                            uint32_t(hashes.size()));
+        lines.starts.push_back(lines.text.size());
+        lines.text += line;
+        lines.text += '\n';
+    });
+    std::sort(hashes.begin(), hashes.end());
+    const auto keyOf = [&](size_t k) {
+        const std::string_view line = lines.Line(k);
+        return NameKey(line.substr(0, line.find('=')));
+    };
+    // Within a run of equal hashes, in line order: the first line of each
+    // name takes the last line of that name, and the others go.
+    const size_t kGone = SIZE_MAX;
+    bool merged = false;
+    for (size_t run = 0; run < hashes.size();) {
+        size_t end = run + 1;
+        while (end < hashes.size() && hashes[end].first == hashes[run].first) ++end;
+        std::vector<std::pair<std::string, size_t>> firsts;
+        for (size_t i = run; end - run > 1 && i < end; ++i) {
+            const size_t k = hashes[i].second;
+            std::string key = keyOf(k);
+            const auto first = std::find_if(firsts.begin(), firsts.end(),
+                                            [&](const auto& seen) { return seen.first == key; });
+            if (first == firsts.end()) {
+                firsts.emplace_back(std::move(key), k);
+            } else {
+                lines.starts[first->second] = lines.starts[k];
+                lines.starts[k] = kGone;
+                merged = true;
+            }
+        }
+        run = end;
+    }
+    if (merged) {
+        auto& starts = lines.starts;
+        starts.erase(std::remove(starts.begin(), starts.end(), kGone), starts.end());
+    }
+    return lines;
+}
+
 QORA_VariableSetList LoadVariableSets(const QORA_DataSource& source, QORA_SetFamily family) {
+    const QORA_SetLines lines = LoadSetLines(source, family);
     QORA_VariableSetList sets;
-    SetIndex index;
-    ForEachStoredSet(source, family,
-                     [&](QORA_VariableSet set) { Merge(sets, index, std::move(set)); });
+    sets.reserve(lines.starts.size());
+    for (size_t k = 0; k < lines.starts.size(); ++k)
+        sets.push_back(*QORA_VariableSet::Parse(lines.Line(k)));
     return sets;
 }
 
@@ -268,10 +323,18 @@ void StoreTexts(QORA_DataSource& source, const std::string texts[3]) {
 
 }  // namespace
 
-void StoreVariableSets(QORA_DataSource& source, const QORA_VariableSetList& sets) {
+void StoreVariableSets(QORA_DataSource& source, size_t count,
+                       const std::function<QORA_VariableSet(size_t)>& at) {
     std::string texts[3];
-    for (const QORA_VariableSet& set : sets) set.AppendLine(TextFor(set, texts));
+    for (size_t k = 0; k < count; ++k) {
+        const QORA_VariableSet set = at(k);
+        set.AppendLine(TextFor(set, texts));
+    }
     StoreTexts(source, texts);
+}
+
+void StoreVariableSets(QORA_DataSource& source, const QORA_VariableSetList& sets) {
+    StoreVariableSets(source, sets.size(), [&](size_t k) { return sets[k]; });
 }
 
 void TidyStoredSets(QORA_DataSource& source, QORA_SetFamily family, bool rewrite) {
@@ -285,8 +348,14 @@ void TidyStoredSets(QORA_DataSource& source, QORA_SetFamily family, bool rewrite
     const VariableFinder variables(source);
     std::vector<size_t> names;
     std::string texts[3];
+    // The lines written are the lines read, give or take a few bytes of
+    // each; room that stays unused is never touched, so it costs no memory.
+    if (rewrite) {
+        const size_t bytes = StoredSize(source, family).first;
+        for (std::string& text : texts) text.reserve(bytes + bytes / 4);
+    }
     bool asTheLines = true;
-    ForEachStoredSet(source, family, [&](const QORA_VariableSet& set) {
+    ForEachStoredSet(source, family, [&](std::string_view, const QORA_VariableSet& set) {
         if (!asTheLines) return;
         names.push_back(std::hash<std::string>()(NameKey(set.GetName())));
         const auto& members = set.GetVariables();
@@ -297,7 +366,9 @@ void TidyStoredSets(QORA_DataSource& source, QORA_SetFamily family, bool rewrite
         if (rewrite) set.AppendLine(TextFor(set, texts));
     });
     std::sort(names.begin(), names.end());
-    if (asTheLines && std::adjacent_find(names.begin(), names.end()) == names.end()) {
+    const bool repeated = std::adjacent_find(names.begin(), names.end()) != names.end();
+    names = {};
+    if (asTheLines && !repeated) {
         if (rewrite) StoreTexts(source, texts);
         return;
     }

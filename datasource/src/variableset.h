@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "extension.h"
@@ -96,10 +97,25 @@ enum class QORA_SetFamily {
 // Malformed lines are skipped.
 QORA_VariableSetList LoadVariableSets(const QORA_DataSource& source, QORA_SetFamily family);
 
+// The same sets as the lines they parse from (a multiple response name given
+// its "$"), packed into one text: a fraction of the memory of the sets.
+struct QORA_SetLines {
+    std::string text;            // each line ended by a newline
+    std::vector<size_t> starts;  // where each set's line starts
+    std::string_view Line(size_t k) const {
+        const std::string_view rest = std::string_view(text).substr(starts[k]);
+        return rest.substr(0, rest.find('\n'));
+    }
+};
+QORA_SetLines LoadSetLines(const QORA_DataSource& source, QORA_SetFamily family);
+
 // Writes the sets into their records: variable sets to type 5, extended
 // dichotomy sets to type 19, the other multiple response sets to type 7. A
 // type that receives no line keeps what it held.
 void StoreVariableSets(QORA_DataSource& source, const QORA_VariableSetList& sets);
+// The same for count sets handed out one at a time.
+void StoreVariableSets(QORA_DataSource& source, size_t count,
+                       const std::function<QORA_VariableSet(size_t)>& at);
 
 // Writes the sets of one family in place of every record of that family.
 void ReplaceVariableSets(QORA_DataSource& source, QORA_SetFamily family,

@@ -26,6 +26,12 @@ class QORA_VariableImpl : public QORA_RefCntObject, public QORA_Variable_Enumera
     QORA_VariableImpl(const QORA_VariableImpl&) = default;
     QORA_VariableImpl& operator=(const QORA_VariableImpl&) = delete;
 
+    // The small fields first and in this order: they fill the space the
+    // reference count leaves, so that a dictionary of a million variables
+    // takes a few bytes less for each.
+    int8_t fMissingCode = 0;
+    uint8_t fMeasure : 2;
+    uint8_t fAlign : 2;
     std::string fName;
     std::string fKey;
     unsigned char fMissing[kMissingSlots][kMissingSlotSize] = {};
@@ -37,9 +43,6 @@ class QORA_VariableImpl : public QORA_RefCntObject, public QORA_Variable_Enumera
     uint32_t fWriteFormat = 0;
     int16_t fType = 0;
     int16_t fColumnWidth = 0;
-    int8_t fMissingCode = 0;
-    uint8_t fMeasure : 2;
-    uint8_t fAlign : 2;
-    QORA_VLMap fValueLabels;
     int32_t fID = -1;
+    QORA_VLMap fValueLabels;
 };

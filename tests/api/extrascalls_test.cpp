@@ -127,7 +127,7 @@ TEST_P(Extras, SurviveWritingAppendingAndCopying) {
     {
         OpenHandle h;
         ASSERT_EQ(qoraOpenWriteCopy(copy.c_str(), path.c_str(), h.out()), QORA_STATUS_OK);
-        EXPECT_EQ(qoraAddMultRespDefC(h.get(), "$cat", "", 0, nullptr, kNumbers, 2),
+        EXPECT_EQ(qoraAddMultRespDefC(h.get(), "$CAT", "", 0, nullptr, kNumbers, 2),
                   QORA_STATUS_DUPLICATE_MRSET);
         EXPECT_EQ(qoraCommitHeader(h.get()), QORA_STATUS_OK);
     }

@@ -10,8 +10,10 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <tuple>
 
 #include "Attributes.h"
@@ -181,8 +183,8 @@ TEST(VLMapTest, KeysThatReadAsNaNStayFindable) {
         for (const char* t : texts) map.Insert(std::string(t, 8).data(), t);
     EXPECT_EQ(map.Count(), 5);
     for (const char* t : texts) {
-        const std::string* label = map.Lookup(std::string(t, 8).data());
-        ASSERT_NE(label, nullptr);
+        const std::optional<std::string_view> label = map.Lookup(std::string(t, 8).data());
+        ASSERT_TRUE(label);
         EXPECT_EQ(*label, t);
     }
     map.Insert(std::nan(""), "nan");
@@ -201,10 +203,11 @@ TEST(VLMapTest, InsertAllIsInsertOneByOne) {
         std::vector<QORA_VLMapImpl::Pair> pairs;
         for (int i = 0; i < count; ++i) {
             const std::string key = all.KeyFromText(std::to_string(i * 7 % 11).c_str(), -1);
-            pairs.push_back({key, "l" + std::to_string(i)});
-            single.Insert(key.data(), pairs.back().label);
+            const std::string label = "l" + std::to_string(i);
+            pairs.emplace_back(key, label);
+            single.Insert(key.data(), label);
             if (i % 5 == 0) {
-                EXPECT_EQ(*single.Lookup(key.data()), pairs.back().label) << i;
+                EXPECT_EQ(*single.Lookup(key.data()), label) << i;
             }
         }
         all.InsertAll(pairs);

@@ -137,7 +137,7 @@ TEST_P(Reader, ValueLabelsServeOnlyVariablesOfTheirKindAndWidth) {
         int count = 0;
         for (map.Reset(); map.NextText(text, label); ++count) {
             ASSERT_EQ(int(text.size()), map.KeyType());
-            ASSERT_NE(map.Lookup(text.data(), int(text.size())), nullptr) << text;
+            ASSERT_TRUE(map.Lookup(text.data(), int(text.size()))) << text;
             EXPECT_EQ(*map.Lookup(text.data(), int(text.size())), label);
         }
         EXPECT_EQ(count, 2);
@@ -211,14 +211,16 @@ TEST_P(Reader, RepeatedAndInvalidNamesAreRenamed) {
 }
 
 // Lines without their "$", blank, malformed or without a final newline; a set
-// of the extended record replaces its namesake; members the file lacks go, and
-// so do sets left empty.
+// named again takes the last line of its name in the place of the first, and
+// so does one of the extended record; members the file lacks go, and so do
+// sets left empty.
 TEST_P(Reader, SetsLoseMembersTheFileDoesNotHave) {
     SysFileBuilder b(GetParam());
     b.Numeric("A");
     b.Numeric("B");
     b.TextExtension(kMultRespExtension,
-                    "$ab=C 3 Set a GONE B\nb=D1 1 0  A\n\nx\n$bad=Q junk\n"
+                    "$ab=C 1 X A\n$AB=C 1 Y B\nb=D1 1 0  A\n$Ab=C 3 Set a GONE B\n\nx\n"
+                    "$bad=Q junk\n"
                     "$none=C 1 X GONE\n$c=C 0  B");
     b.ExtendedMultipleResponseSets({"$C=E 1 2 10 2 CC A B"});
     b.VariableSets({SysFileBuilder::VariableSetLine("Group", {"A", "B"})});
@@ -227,7 +229,7 @@ TEST_P(Reader, SetsLoseMembersTheFileDoesNotHave) {
     for (auto family : {QORA_SetFamily::kMultipleResponse, QORA_SetFamily::kVariableSets})
         for (const QORA_VariableSet& set : LoadVariableSets(*source, family))
             found += Describe(set) + "; ";
-    EXPECT_EQ(found, "1|$ab||Set|0|a B ; 2|$b|1||0|A ; 2|$C|10|CC|1|A B ; 0|Group|||0|A B ; ");
+    EXPECT_EQ(found, "1|$Ab||Set|0|a B ; 2|$b|1||0|A ; 2|$C|10|CC|1|A B ; 0|Group|||0|A B ; ");
 }
 
 // Long names spread over several records rename the variables and the sets
