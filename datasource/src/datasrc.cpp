@@ -62,8 +62,6 @@ size_t CaseLayout::FirstAtOrAfter(int32_t unit) const {
     return size_t(std::lower_bound(fOffsets.begin(), fOffsets.end(), unit) - fOffsets.begin());
 }
 
-void QORA_DataSource::Observer::IteratorCreated(QORA_InputCaseIterator*) {}
-
 QORA_DataSource::Data::Data() : fTimeStamp(LocalTimeStamp()) {
     std::fill(std::begin(fSplitIds), std::end(fSplitIds), kNoVariable);
 }
@@ -290,17 +288,4 @@ void QORA_DataSource::ResetTimeStamp() { fData.fTimeStamp = LocalTimeStamp(); }
 void QORA_DataSource::SetParent(QORA_DataSource* parent) {
     QORA_ASSERT(parent != this);
     fData.fpParent = parent;
-}
-
-void QORA_DataSource::AddObserver(Observer* observer) { fData.fObservers.push_back(observer); }
-
-void QORA_DataSource::RemoveObserver(Observer* observer) {
-    auto& list = fData.fObservers;
-    list.erase(std::remove(list.begin(), list.end(), observer), list.end());
-}
-
-void QORA_DataSource::NotifyIteratorCreated(QORA_InputCaseIterator* iterator) {
-    // A copy: an observer may add or remove observers while it is told.
-    const std::vector<Observer*> observers = fData.fObservers;
-    for (Observer* observer : observers) observer->IteratorCreated(iterator);
 }

@@ -77,13 +77,6 @@ class QORA_DataSource {
     // The identity of no variable.
     enum : int32_t { kNoVariable = -1 };
 
-    // A party told of every case iterator made over the data source.
-    class Observer {
-      public:
-        virtual ~Observer() = default;
-        virtual void IteratorCreated(QORA_InputCaseIterator* iterator);
-    };
-
     // A new data source: empty without a parent, else a copy of the parent's
     // dictionary and properties that remembers its parent.
     explicit QORA_DataSource(QORA_DataSource* parent = nullptr);
@@ -175,13 +168,6 @@ class QORA_DataSource {
     QORA_DataSource* GetParent() const { return fData.fpParent; }
     void SetParent(QORA_DataSource* parent);
 
-    // Observers are not owned; one added twice is told twice.
-    void AddObserver(Observer* observer);
-    // Removes every occurrence.
-    void RemoveObserver(Observer* observer);
-    // Called by every case iterator as it is made.
-    void NotifyIteratorCreated(QORA_InputCaseIterator* iterator);
-
     // Stored extension records, by type; slot 0 holds the documents.
     bool HasExtension(int32_t type) const { return fData.fExtensions.HasExtension(type); }
     QORA_Extension GetExtension(int32_t type) const { return fData.fExtensions.Get(type); }
@@ -221,7 +207,6 @@ class QORA_DataSource {
         uint32_t fnSplitVars = 0;
         bool fSplitSorted = false;
         QORA_DataSource* fpParent = nullptr;
-        std::vector<Observer*> fObservers;
         QORA_ExtensionList fExtensions;
         std::string fFileName;
         double fTimeStamp;
