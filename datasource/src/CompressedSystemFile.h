@@ -40,7 +40,6 @@ class CompressedSystemFile {
     // delivered, or 0 at the end of the data.
     uint32_t ReadCase(void* units, const unsigned char* swapMask);
     void SetRequestedCase(int64_t caseNumber) { fRequested = caseNumber; }
-    int64_t RequestedCase() const { return fRequested; }
     int64_t CurrentCase() const { return fCurrent; }
     bool AtEnd() const { return fAtEnd; }
 
