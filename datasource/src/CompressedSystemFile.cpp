@@ -1,5 +1,6 @@
 #include "CompressedSystemFile.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -116,7 +117,7 @@ CompressedSystemFile::CompressedSystemFile(uint32_t unitsPerCase, SparseFileInde
       fPending(*stream) {
     QORA_ASSERT(index != nullptr);
     QORA_ASSERT(stream != nullptr);
-    fStream->Seek(fDataStart, 0);
+    fStream->Seek(fDataStart, SEEK_SET);
 }
 
 CompressedSystemFile::~CompressedSystemFile() {
@@ -164,7 +165,7 @@ bool CompressedSystemFile::Fill(uint32_t need) {
 }
 
 void CompressedSystemFile::DropReadAhead(int64_t position) {
-    if (fStream->Seek(fDataStart + position, 0) != 0) TooShort("nRead", __LINE__);
+    if (fStream->Seek(fDataStart + position, SEEK_SET) != 0) TooShort("nRead", __LINE__);
     fAheadStart = position;
     fAheadBegin = fAheadEnd = 0;
 }

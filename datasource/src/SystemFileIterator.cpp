@@ -1,6 +1,7 @@
 // The case iterator of a system file.
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 #include "CompressedSystemFile.h"
@@ -75,14 +76,14 @@ void SystemFileDataSource::Iterator::Reposition() {
         int64_t at = fSource.fDataStart + fRequested * fCaseBytes;
         // Nothing lies beyond the end, and the system may refuse to go there.
         if (at > fFileEnd) at = std::min(at, fFileEnd = FileEnd());
-        fStream.Seek(at, 0);
+        fStream.Seek(at, SEEK_SET);
         fAheadBegin = fAheadEnd = 0;
     }
     fFileCase = fRequested;
 }
 
 int64_t SystemFileDataSource::Iterator::FileEnd() {
-    fStream.Seek(0, 2);
+    fStream.Seek(0, SEEK_END);
     return fStream.Tell();
 }
 
