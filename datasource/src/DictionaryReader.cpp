@@ -13,12 +13,13 @@
 #include "SystemFileExtensionRecord.h"
 #include "SystemFileHeader.h"
 #include "dictnry.h"
+#include "valueunit.h"
 
 namespace {
 
 using int32 = int32_t;
 
-enum { kMaxFileVarType = 255, kStringValueSize = 8 };
+enum { kMaxFileVarType = 255 };
 
 // The fixed part of a type 2 record, after its record type.
 struct VariableRecord {
@@ -214,12 +215,12 @@ void DictionaryReader::ReadValueLabels() {
     QORA_FILE_CHECK_TEXT(kErrTooShort, nLabels <= Remaining() / 16, "len == header.size()");
     fPairs.resize(size_t(std::max(nLabels, 0)));
     for (auto& [value, label] : fPairs) {
-        unsigned char head[kStringValueSize + 1];
+        unsigned char head[kValueUnit + 1];
         ReadExact(head, sizeof head, "len == header.size()");
-        const uint8_t m = head[kStringValueSize];
+        const uint8_t m = head[kValueUnit];
         ReadSized(label, ((m + 8) / 8) * 8 - 1, "len == paddedLen");
         label.resize(m);
-        value.assign(reinterpret_cast<char*>(head), kStringValueSize);
+        value.assign(reinterpret_cast<char*>(head), kValueUnit);
     }
 
     const int32 recType = ReadInt("len == 2*sizeof(int32)");
@@ -255,7 +256,7 @@ void DictionaryReader::AttachValueLabels() {
         if ((type == 0) != numeric) continue;
         auto found = byType.find(type);
         if (found == byType.end()) {
-            const int cut = std::min<int>(type, kStringValueSize);
+            const int cut = std::min<int>(type, kValueUnit);
             auto model = std::find_if(fByCut.begin(), fByCut.end(),
                                       [cut](const auto& entry) { return entry.first == cut; });
             if (model == fByCut.end()) model = fByCut.emplace(model, cut, LabelMap(type));
@@ -275,9 +276,9 @@ QORA_VLMap DictionaryReader::LabelMap(int type) const {
     keyed.reserve(fPairs.size());
     for (std::pair<std::string, std::string> pair : fPairs) {
         if (type == 0) {
-            if (fSettings.fSwapped) SwapBytes(&pair.first[0], kStringValueSize);
+            if (fSettings.fSwapped) SwapBytes(&pair.first[0], kValueUnit);
         } else {
-            pair.first = map.KeyFromText(pair.first.data(), std::min<int>(type, kStringValueSize));
+            pair.first = map.KeyFromText(pair.first.data(), std::min<int>(type, kValueUnit));
         }
         keyed.push_back({std::move(pair.first), std::move(pair.second)});
     }

@@ -4,6 +4,7 @@
 
 #include "datasrc.h"
 #include "dserror.h"
+#include "valueunit.h"
 
 QORA_Case::QORA_Case(QORA_DataSource& source, void* buffer) : fpSource(&source) {
     if (buffer == nullptr) {
@@ -17,7 +18,8 @@ QORA_Case::~QORA_Case() = default;
 
 void* QORA_Case::ValuePointer(int index) const {
     QORA_ASSERT(0 <= index);
-    return static_cast<char*>(fpBuffer) + static_cast<size_t>(fpSource->ValueOffset(index)) * 8;
+    return static_cast<char*>(fpBuffer) +
+           static_cast<size_t>(fpSource->ValueOffset(index)) * kValueUnit;
 }
 
 QORA_InputCaseIterator::QORA_InputCaseIterator(QORA_DataSource& source, void* buffer)

@@ -15,6 +15,7 @@
 #include "extension.h"
 #include "nametable.h"
 #include "trendsinfo.h"
+#include "valueunit.h"
 #include "variable.h"
 
 class QORA_InputCaseIterator;
@@ -73,7 +74,7 @@ class QORA_DataSource {
   public:
     enum { eMaxSplitVars = 8, eMaxSplitBytes = 64 };
     // A case holds at most this many units, so its size in bytes fits in 32 bits.
-    enum : int32_t { eMaxValueUnits = INT32_MAX / 8 };
+    enum : int32_t { eMaxValueUnits = INT32_MAX / kValueUnit };
     // The identity of no variable.
     enum : int32_t { kNoVariable = -1 };
 
