@@ -21,14 +21,14 @@ constexpr uint64_t kBlankBits = 0x2020202020202020ull;
 // The 8 bytes each code stands for: code - 100 as a double, eight spaces for
 // 254, the system-missing value for 255.
 struct CodeTable {
-    unsigned char unit[256][8];
+    unsigned char unit[256][kValueUnit];
     CodeTable() {
         for (int k = 0; k < 256; ++k) {
             const double value = k - CompressedSystemFile::kBias;
-            std::memcpy(unit[k], &value, 8);
+            std::memcpy(unit[k], &value, kValueUnit);
         }
-        std::memcpy(unit[CompressedSystemFile::kBlank], &kBlankBits, 8);
-        std::memcpy(unit[CompressedSystemFile::kSysmis], &kSysmisBits, 8);
+        std::memcpy(unit[CompressedSystemFile::kBlank], &kBlankBits, kValueUnit);
+        std::memcpy(unit[CompressedSystemFile::kSysmis], &kSysmisBits, kValueUnit);
     }
 };
 const CodeTable kCodes;
@@ -92,8 +92,8 @@ uint32_t EncodeEight(const unsigned char* units, unsigned char* codes) {
 #else
 uint32_t EncodeEight(const unsigned char* units, unsigned char* codes) {
     uint32_t raw = 0;
-    for (uint32_t i = 0; i < 8; ++i) {
-        codes[i] = CompressedSystemFile::Encode(units + 8 * i);
+    for (uint32_t i = 0; i < CompressedSystemFile::kCodesPerBlock; ++i) {
+        codes[i] = CompressedSystemFile::Encode(units + kValueUnit * i);
         raw |= uint32_t(codes[i] == CompressedSystemFile::kRaw) << i;
     }
     return raw;
@@ -130,7 +130,7 @@ CompressedSystemFile::~CompressedSystemFile() {
 
 unsigned char CompressedSystemFile::Encode(const unsigned char* unit) {
     uint64_t bits;
-    std::memcpy(&bits, unit, 8);
+    std::memcpy(&bits, unit, kValueUnit);
     if (bits == kSysmisBits) return kSysmis;
     if (bits == kBlankBits) return kBlank;
     const uint32_t low = static_cast<uint32_t>(bits);
@@ -141,10 +141,10 @@ unsigned char CompressedSystemFile::Encode(const unsigned char* unit) {
         return kRaw;
     }
     double value;
-    std::memcpy(&value, unit, 8);
+    std::memcpy(&value, unit, kValueUnit);
     const int k = static_cast<int>(value) + kBias;
     if (k < 1 || k >= kEndOfBlock) return kRaw;
-    if (std::memcmp(kCodes.unit[k], unit, 8) != 0) return kRaw;
+    if (std::memcmp(kCodes.unit[k], unit, kValueUnit) != 0) return kRaw;
     return static_cast<unsigned char>(k);
 }
 
@@ -215,7 +215,8 @@ bool ArePlain(const unsigned char* codes, uint32_t blocks) {
     uint64_t marks = 0;
     for (uint32_t i = 0; i < blocks; ++i) {
         uint64_t block;
-        std::memcpy(&block, codes + 8 * i, 8);
+        std::memcpy(&block, codes + CompressedSystemFile::kCodesPerBlock * i,
+                    CompressedSystemFile::kCodesPerBlock);
         marks |= BytesEqual(block, CompressedSystemFile::kEndOfBlock) |
                  BytesEqual(block, CompressedSystemFile::kSkip) |
                  BytesEqual(block, CompressedSystemFile::kRaw);

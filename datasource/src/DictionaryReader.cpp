@@ -198,13 +198,15 @@ void DictionaryReader::ReadVariable() {
     if (hasLabel != 0) var.SetLabel(fLabel.data(), size_t(labelLen));
     if (code != 0) {
         if (type == 0 && fSettings.fSwapped)
-            for (size_t at = 0; at < missing.size(); at += 8) SwapBytes(&missing[at], 8);
+            for (size_t at = 0; at < missing.size(); at += kValueUnit)
+                SwapBytes(&missing[at], kValueUnit);
         // Strings have no ranges: a file that codes one for a string keeps
         // its values as discrete ones, so a count is never negative.
         if (type > 0) code = std::abs(code);
         const char* v = missing.data();
         const int n = std::abs(code);
-        var.SetMissingValues(code, v, n > 1 ? v + 8 : nullptr, n > 2 ? v + 16 : nullptr);
+        var.SetMissingValues(code, v, n > 1 ? v + kValueUnit : nullptr,
+                             n > 2 ? v + 2 * kValueUnit : nullptr);
     }
     fSource.AppendVariable(var);
 }

@@ -183,8 +183,8 @@ bool TranscodingDataSource::Iterator::ReadCase() {
     const char* from = static_cast<const char*>(fpFile->Case().Buffer());
     char* to = static_cast<char*>(Case().Buffer());
     for (const PlanEntry& entry : fSource._my->_plan) {
-        const size_t bytes = size_t(entry.targetUnits) * 8;
-        const char* value = from + size_t(entry.sourceUnit) * 8;
+        const size_t bytes = size_t(entry.targetUnits) * kValueUnit;
+        const char* value = from + size_t(entry.sourceUnit) * kValueUnit;
         if (entry.sourceWidth == 0) {
             std::memcpy(to, value, bytes);
         } else {

@@ -226,11 +226,11 @@ int QORA_DataSource::ValueOffset(int var_index) const {
 void QORA_DataSource::ClearValues(void* buffer, int firstVar, int nVars) const {
     QORA_ASSERT(0 <= firstVar && 0 <= nVars);
     QORA_ASSERT(int64_t(firstVar) + nVars <= ColumnCount());
-    auto* unit = static_cast<unsigned char*>(buffer) + 8 * size_t(ValueOffset(firstVar));
+    auto* unit = static_cast<unsigned char*>(buffer) + kValueUnit * size_t(ValueOffset(firstVar));
     const double sysmis = SysmisValue();
     for (int i = firstVar; i < firstVar + nVars; ++i) {
         const QORA_Variable& var = fData.fDictionary[i];
-        const size_t bytes = 8 * size_t(var.ValueUnits());
+        const size_t bytes = kValueUnit * size_t(var.ValueUnits());
         if (var.IsString())
             std::memset(unit, ' ', bytes);
         else
@@ -256,7 +256,7 @@ void QORA_DataSource::SetSplitVars(uint32_t nVars, const int* varIndexes, bool s
     for (uint32_t i = 0; i < nVars; ++i) {
         QORA_ASSERT(varIndexes[i] >= 0);
         const QORA_Variable& var = GetVariable(varIndexes[i]);
-        totalSize += 8 * var.ValueUnits();
+        totalSize += kValueUnit * var.ValueUnits();
         QORA_ASSERT(totalSize <= eMaxSplitBytes);
         ids[i] = var.GetID();
     }
