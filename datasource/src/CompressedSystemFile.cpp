@@ -12,10 +12,10 @@
 #include "dserror.h"
 #include "filestream.h"
 #include "sparsefileindex.h"
+#include "specialvalues.h"
 
 namespace {
 
-constexpr uint64_t kSysmisBits = 0xFFEFFFFFFFFFFFFFull;
 constexpr uint64_t kBlankBits = 0x2020202020202020ull;
 
 // The 8 bytes each code stands for: code - 100 as a double, eight spaces for
