@@ -56,7 +56,7 @@ class DictionaryReader {
 
   private:
     int64_t Remaining() const { return std::max<int64_t>(0, fFileSize - fStream.Tell()); }
-    int32 Int(int32 value) const { return fSettings.fSwapped ? SwapInt32(value) : value; }
+    int32 Int(int32 value) const { return FromFileOrder(value, fSettings.fSwapped); }
     // The one guard of every read: size bytes or error 1205 with the condition.
     void ReadExact(void* buffer, int64_t size, const char* condition);
     int32 ReadInt(const char* condition);
