@@ -23,8 +23,6 @@ int CheckName(const char* name) {
     return result >= kNameValid && result <= kNameBadFirst ? result : kNameBadChar;
 }
 
-bool IsMissingCount(int count) { return count >= -3 && count <= 3 && count != -1; }
-
 // Frees what qoraGetVarNames handed out (or had allocated so far).
 void FreeNames(char** names, int* types, int count) {
     if (count <= 0) return;
@@ -182,7 +180,7 @@ int QORA_API qoraGetVarLabel(int handle, const char* name, char* buffer) {
 int QORA_API qoraSetVarNMissingValues(int handle, const char* name, int count, double value1,
                                       double value2, double value3) {
     return VariableCall(handle, name, AccessDefine, [&](FileEntry&, QORA_Variable& var) -> int {
-        if (!IsMissingCount(count) || (count < 0 && value1 > value2))
+        if (!QORA_Variable::IsValidMissingCode(count) || (count < 0 && value1 > value2))
             return QORA_STATUS_BAD_MISSING_SPEC;
         if (var.IsString()) return QORA_STATUS_NUMERIC_REQUIRED;
         var.SetMissingValues(count, &value1, &value2, &value3);

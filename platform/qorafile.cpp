@@ -185,8 +185,7 @@ int64_t FileWrite(int fd, const void* buffer, uint32_t count) {
 
 int64_t FileSeek(int fd, int64_t offset, int origin) {
     if (Faulted(kFileSeek)) return -1;
-    int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END;
-    return SystemSeek(fd, offset, whence);
+    return SystemSeek(fd, offset, origin);
 }
 
 int FileClose(int fd) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 namespace qora {
 
@@ -27,7 +28,7 @@ int FileOpen(const char* utf8Name, const FileAccess& access);
 int64_t FileRead(int fd, void* buffer, uint32_t count);
 // Writes count bytes; returns the number written, or -1 on failure.
 int64_t FileWrite(int fd, const void* buffer, uint32_t count);
-// origin 0: from the start, 1: from the current position, 2: from the end.
+// origin SEEK_SET, SEEK_CUR or SEEK_END.
 // Returns the new position, or -1 on failure.
 int64_t FileSeek(int fd, int64_t offset, int origin);
 // Returns 0, or -1 on failure.

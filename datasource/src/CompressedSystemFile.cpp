@@ -1,5 +1,6 @@
 #include "CompressedSystemFile.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -11,23 +12,23 @@
 #include "dserror.h"
 #include "filestream.h"
 #include "sparsefileindex.h"
+#include "specialvalues.h"
 
 namespace {
 
-constexpr uint64_t kSysmisBits = 0xFFEFFFFFFFFFFFFFull;
 constexpr uint64_t kBlankBits = 0x2020202020202020ull;
 
 // The 8 bytes each code stands for: code - 100 as a double, eight spaces for
 // 254, the system-missing value for 255.
 struct CodeTable {
-    unsigned char unit[256][8];
+    unsigned char unit[256][kValueUnit];
     CodeTable() {
         for (int k = 0; k < 256; ++k) {
             const double value = k - CompressedSystemFile::kBias;
-            std::memcpy(unit[k], &value, 8);
+            std::memcpy(unit[k], &value, kValueUnit);
         }
-        std::memcpy(unit[CompressedSystemFile::kBlank], &kBlankBits, 8);
-        std::memcpy(unit[CompressedSystemFile::kSysmis], &kSysmisBits, 8);
+        std::memcpy(unit[CompressedSystemFile::kBlank], &kBlankBits, kValueUnit);
+        std::memcpy(unit[CompressedSystemFile::kSysmis], &kSysmisBits, kValueUnit);
     }
 };
 const CodeTable kCodes;
@@ -91,8 +92,8 @@ uint32_t EncodeEight(const unsigned char* units, unsigned char* codes) {
 #else
 uint32_t EncodeEight(const unsigned char* units, unsigned char* codes) {
     uint32_t raw = 0;
-    for (uint32_t i = 0; i < 8; ++i) {
-        codes[i] = CompressedSystemFile::Encode(units + 8 * i);
+    for (uint32_t i = 0; i < CompressedSystemFile::kCodesPerBlock; ++i) {
+        codes[i] = CompressedSystemFile::Encode(units + kValueUnit * i);
         raw |= uint32_t(codes[i] == CompressedSystemFile::kRaw) << i;
     }
     return raw;
@@ -116,7 +117,7 @@ CompressedSystemFile::CompressedSystemFile(uint32_t unitsPerCase, SparseFileInde
       fPending(*stream) {
     QORA_ASSERT(index != nullptr);
     QORA_ASSERT(stream != nullptr);
-    fStream->Seek(fDataStart, 0);
+    fStream->Seek(fDataStart, SEEK_SET);
 }
 
 CompressedSystemFile::~CompressedSystemFile() {
@@ -129,7 +130,7 @@ CompressedSystemFile::~CompressedSystemFile() {
 
 unsigned char CompressedSystemFile::Encode(const unsigned char* unit) {
     uint64_t bits;
-    std::memcpy(&bits, unit, 8);
+    std::memcpy(&bits, unit, kValueUnit);
     if (bits == kSysmisBits) return kSysmis;
     if (bits == kBlankBits) return kBlank;
     const uint32_t low = static_cast<uint32_t>(bits);
@@ -140,10 +141,10 @@ unsigned char CompressedSystemFile::Encode(const unsigned char* unit) {
         return kRaw;
     }
     double value;
-    std::memcpy(&value, unit, 8);
+    std::memcpy(&value, unit, kValueUnit);
     const int k = static_cast<int>(value) + kBias;
     if (k < 1 || k >= kEndOfBlock) return kRaw;
-    if (std::memcmp(kCodes.unit[k], unit, 8) != 0) return kRaw;
+    if (std::memcmp(kCodes.unit[k], unit, kValueUnit) != 0) return kRaw;
     return static_cast<unsigned char>(k);
 }
 
@@ -164,7 +165,7 @@ bool CompressedSystemFile::Fill(uint32_t need) {
 }
 
 void CompressedSystemFile::DropReadAhead(int64_t position) {
-    if (fStream->Seek(fDataStart + position, 0) != 0) TooShort("nRead", __LINE__);
+    if (fStream->Seek(fDataStart + position, SEEK_SET) != 0) TooShort("nRead", __LINE__);
     fAheadStart = position;
     fAheadBegin = fAheadEnd = 0;
 }
@@ -172,31 +173,31 @@ void CompressedSystemFile::DropReadAhead(int64_t position) {
 // Runs once per block of eight cells: inlined, the decoder runs about a
 // quarter faster than with a call per block.
 [[gnu::always_inline]] inline bool CompressedSystemFile::LoadBlock() {
-    if (!Fill(kKeySize)) {
+    if (!Fill(kCodesPerBlock)) {
         if (fAheadEnd != fAheadBegin) TooShort("nRead == 0", __LINE__);
         fAtEnd = true;
-        fPos = kKeySize;
+        fPos = kCodesPerBlock;
         fNextBlock = fAheadStart + fAheadBegin;
         return false;
     }
     const unsigned char* control = fAhead.get() + fAheadBegin;
     uint64_t codes;
-    std::memcpy(&codes, control, kKeySize);
+    std::memcpy(&codes, control, kCodesPerBlock);
     const bool ends = BytesEqual(codes, kEndOfBlock) != 0;
     uint32_t raws = CountBytes(BytesEqual(codes, kRaw));
     if (ends) {
         raws = 0;
-        for (uint32_t i = 0; i < kKeySize && control[i] != kEndOfBlock; ++i) {
+        for (uint32_t i = 0; i < kCodesPerBlock && control[i] != kEndOfBlock; ++i) {
             raws += control[i] == kRaw;
         }
     }
     // Every code fills a cell: the block can be decoded without a branch per code.
     fFullBlock = !ends && BytesEqual(codes, kSkip) == 0;
     fPlainBlock = fFullBlock && raws == 0;
-    const uint32_t length = kKeySize + kUnitSize * raws;
+    const uint32_t length = kCodesPerBlock + kValueUnit * raws;
     if (!Fill(length)) TooShort("nRead == nu*sizeof(OBS)", __LINE__);
     fControl = fAhead.get() + fAheadBegin;
-    fRawNext = fControl + kKeySize;
+    fRawNext = fControl + kCodesPerBlock;
     fBlockStart = fAheadStart + fAheadBegin;
     fNextBlock = fBlockStart + length;
     fAheadBegin += length;
@@ -214,7 +215,8 @@ bool ArePlain(const unsigned char* codes, uint32_t blocks) {
     uint64_t marks = 0;
     for (uint32_t i = 0; i < blocks; ++i) {
         uint64_t block;
-        std::memcpy(&block, codes + 8 * i, 8);
+        std::memcpy(&block, codes + CompressedSystemFile::kCodesPerBlock * i,
+                    CompressedSystemFile::kCodesPerBlock);
         marks |= BytesEqual(block, CompressedSystemFile::kEndOfBlock) |
                  BytesEqual(block, CompressedSystemFile::kSkip) |
                  BytesEqual(block, CompressedSystemFile::kRaw);
@@ -229,11 +231,11 @@ bool ArePlain(const unsigned char* codes, uint32_t blocks) {
 // blocks hold no raw values they are taken a run at a time, so that no step
 // waits on the length of the block before it.
 uint32_t CompressedSystemFile::SkipFullBlocks(uint32_t cells) {
-    constexpr uint32_t kRun = kRunBlocks * kKeySize;
+    constexpr uint32_t kRun = kRunBlocks * kCodesPerBlock;
     const unsigned char* const ahead = fAhead.get();
     uint32_t at = fAheadBegin, skipped = 0;
     uint32_t singles = 0;  // blocks stepped one by one before a run is tried again
-    while (cells - skipped >= kKeySize && fAheadEnd - at >= kKeySize) {
+    while (cells - skipped >= kCodesPerBlock && fAheadEnd - at >= kCodesPerBlock) {
         if (singles == 0 && cells - skipped >= kRun && fAheadEnd - at >= kRun) {
             if (ArePlain(ahead + at, kRunBlocks)) {
                 at += kRun;
@@ -244,12 +246,12 @@ uint32_t CompressedSystemFile::SkipFullBlocks(uint32_t cells) {
         }
         singles -= singles > 0;
         uint64_t codes;
-        std::memcpy(&codes, ahead + at, kKeySize);
+        std::memcpy(&codes, ahead + at, kCodesPerBlock);
         if ((BytesEqual(codes, kEndOfBlock) | BytesEqual(codes, kSkip)) != 0) break;
-        const uint32_t length = kKeySize + kUnitSize * CountBytes(BytesEqual(codes, kRaw));
+        const uint32_t length = kCodesPerBlock + kValueUnit * CountBytes(BytesEqual(codes, kRaw));
         if (fAheadEnd - at < length) break;
         at += length;
-        skipped += kKeySize;
+        skipped += kCodesPerBlock;
     }
     fAheadBegin = at;
     fNextBlock = fAheadStart + at;
@@ -257,16 +259,17 @@ uint32_t CompressedSystemFile::SkipFullBlocks(uint32_t cells) {
 }
 
 uint32_t CompressedSystemFile::DecodePlainRuns(unsigned char* out, uint32_t cells) {
-    constexpr uint32_t kRun = kRunBlocks * kKeySize;
+    constexpr uint32_t kRun = kRunBlocks * kCodesPerBlock;
     const unsigned char* const ahead = fAhead.get();
     uint32_t at = fAheadBegin, done = 0;
-    while (cells - done >= kKeySize && fAheadEnd - at >= kKeySize && ArePlain(ahead + at, 1)) {
+    while (cells - done >= kCodesPerBlock && fAheadEnd - at >= kCodesPerBlock &&
+           ArePlain(ahead + at, 1)) {
         const bool run =
             cells - done >= kRun && fAheadEnd - at >= kRun && ArePlain(ahead + at, kRunBlocks);
-        const uint32_t end = at + (run ? kRun : kKeySize);
-        for (; at < end; ++at, out += kUnitSize)
-            std::memcpy(out, kCodes.unit[ahead[at]], kUnitSize);
-        done += run ? kRun : kKeySize;
+        const uint32_t end = at + (run ? kRun : kCodesPerBlock);
+        for (; at < end; ++at, out += kValueUnit)
+            std::memcpy(out, kCodes.unit[ahead[at]], kValueUnit);
+        done += run ? kRun : kCodesPerBlock;
     }
     fAheadBegin = at;
     fNextBlock = fAheadStart + at;
@@ -274,12 +277,12 @@ uint32_t CompressedSystemFile::DecodePlainRuns(unsigned char* out, uint32_t cell
 }
 
 void CompressedSystemFile::DecodeFullBlock(unsigned char* out) const {
-    const unsigned char* raw = fControl + kKeySize;
-    for (uint32_t i = 0; i < kKeySize; ++i, out += kUnitSize) {
+    const unsigned char* raw = fControl + kCodesPerBlock;
+    for (uint32_t i = 0; i < kCodesPerBlock; ++i, out += kValueUnit) {
         const unsigned char code = fControl[i];
         const bool isRaw = code == kRaw;
-        std::memcpy(out, isRaw ? raw : kCodes.unit[code], kUnitSize);
-        raw += isRaw ? size_t{kUnitSize} : 0;
+        std::memcpy(out, isRaw ? raw : kCodes.unit[code], kValueUnit);
+        raw += isRaw ? size_t{kValueUnit} : 0;
     }
 }
 
@@ -289,46 +292,46 @@ uint32_t CompressedSystemFile::Decode(unsigned char* out, const unsigned char* s
     if (n == 0) return 0;
     uint32_t cell = 0;
     for (;;) {
-        if (fPos >= kKeySize) {
+        if (fPos >= kCodesPerBlock) {
             // Decoding looks for plain blocks only after one: data mostly
             // raw would pay for the look at every block.
             if (!kStore) {
                 cell += SkipFullBlocks(n - cell);
             } else if (fPlainBlock) {
-                cell += DecodePlainRuns(out + kUnitSize * cell, n - cell);
+                cell += DecodePlainRuns(out + kValueUnit * cell, n - cell);
             }
             if (cell == n) return n;
         }
-        if (fPos >= kKeySize && !LoadBlock()) {
+        if (fPos >= kCodesPerBlock && !LoadBlock()) {
             if (cell == 0) return 0;
             TooShort("iCell == 0", __LINE__);
         }
-        if (fFullBlock && fPos == 0 && n - cell >= kKeySize && !(kStore && swapMask)) {
-            if (kStore) DecodeFullBlock(out + kUnitSize * cell);
+        if (fFullBlock && fPos == 0 && n - cell >= kCodesPerBlock && !(kStore && swapMask)) {
+            if (kStore) DecodeFullBlock(out + kValueUnit * cell);
             fRawNext = fControl + (fNextBlock - fBlockStart);
-            fPos = kKeySize;
-            cell += kKeySize;
+            fPos = kCodesPerBlock;
+            cell += kCodesPerBlock;
             if (cell == n) return n;
             continue;
         }
         const unsigned char* control = fControl;
         const unsigned char* raw = fRawNext;
         uint32_t pos = fPos;
-        while (pos < kKeySize) {
+        while (pos < kCodesPerBlock) {
             const unsigned char code = control[pos++];
             if (code == kSkip) continue;
             if (code == kEndOfBlock) {
-                pos = kKeySize;
+                pos = kCodesPerBlock;
                 break;
             }
             if (code == kRaw) {
                 if (kStore) {
-                    std::memcpy(out + kUnitSize * cell, raw, kUnitSize);
-                    if (swapMask && swapMask[cell] == 1) ReverseUnit(out + kUnitSize * cell);
+                    std::memcpy(out + kValueUnit * cell, raw, kValueUnit);
+                    if (swapMask && swapMask[cell] == 1) ReverseUnit(out + kValueUnit * cell);
                 }
-                raw += kUnitSize;
+                raw += kValueUnit;
             } else if (kStore) {
-                std::memcpy(out + kUnitSize * cell, kCodes.unit[code], kUnitSize);
+                std::memcpy(out + kValueUnit * cell, kCodes.unit[code], kValueUnit);
             }
             if (++cell == n) {
                 fPos = pos;
@@ -343,7 +346,7 @@ uint32_t CompressedSystemFile::Decode(unsigned char* out, const unsigned char* s
 
 void CompressedSystemFile::Seek(int64_t position) {
     QORA_ASSERT(position >= 0);
-    const uint32_t r = static_cast<uint32_t>(position % kKeySize);
+    const uint32_t r = static_cast<uint32_t>(position % kCodesPerBlock);
     const int64_t start = position - r;
     if (start >= fAheadStart && start <= fAheadStart + fAheadEnd) {
         fAheadBegin = static_cast<uint32_t>(start - fAheadStart);
@@ -351,7 +354,7 @@ void CompressedSystemFile::Seek(int64_t position) {
         DropReadAhead(start);
     }
     fAtEnd = false;
-    fPos = kKeySize;
+    fPos = kCodesPerBlock;
     fNextBlock = start;
     // A block boundary is loaded when it is needed, so the end of the data
     // is a position like any other.
@@ -359,10 +362,10 @@ void CompressedSystemFile::Seek(int64_t position) {
     if (!LoadBlock()) TooShort("nRead", __LINE__);
     for (uint32_t i = 0; i < r; ++i) {
         if (fControl[i] == kEndOfBlock) {
-            fPos = kKeySize;
+            fPos = kCodesPerBlock;
             return;
         }
-        if (fControl[i] == kRaw) fRawNext += kUnitSize;
+        if (fControl[i] == kRaw) fRawNext += kValueUnit;
     }
     fPos = r;
 }
@@ -408,7 +411,7 @@ uint32_t CompressedSystemFile::ReadCase(void* units, const unsigned char* swapMa
 }
 
 uint32_t CompressedSystemFile::EndBlock() {
-    const uint32_t length = kKeySize + kUnitSize * fRawCount;
+    const uint32_t length = kCodesPerBlock + kValueUnit * fRawCount;
     fNextBlock = fBlockStart + length;
     fAheadStart = fNextBlock;
     fAheadBegin = fAheadEnd = 0;
@@ -436,30 +439,30 @@ void CompressedSystemFile::HandOver(uint32_t extra) {
 void CompressedSystemFile::WriteCase(const void* units) {
     fIndex->Offer(fCurrent, Tell());
     const unsigned char* unit = static_cast<const unsigned char*>(units);
-    const unsigned char* const end = unit + size_t{kUnitSize} * fUnits;
+    const unsigned char* const end = unit + size_t{kValueUnit} * fUnits;
     uint32_t pos = fPos, raws = fRawCount;
     unsigned char* block = fStage + fStaged;
     while (unit != end) {
-        if (pos >= kKeySize) {
+        if (pos >= kCodesPerBlock) {
             fBlockStart = fNextBlock;
             pos = raws = 0;
             block = fStage + fStaged;
         }
-        if (pos == 0 && size_t(end - unit) >= kKeySize * kUnitSize) {
+        if (pos == 0 && size_t(end - unit) >= kCodesPerBlock * kValueUnit) {
             const uint32_t raw = EncodeEight(unit, block);
-            for (uint32_t i = 0; i < kKeySize; ++i, unit += kUnitSize) {
-                std::memcpy(block + kKeySize + kUnitSize * raws, unit, kUnitSize);
+            for (uint32_t i = 0; i < kCodesPerBlock; ++i, unit += kValueUnit) {
+                std::memcpy(block + kCodesPerBlock + kValueUnit * raws, unit, kValueUnit);
                 raws += (raw >> i) & 1;
             }
-            pos = kKeySize;
+            pos = kCodesPerBlock;
         } else {
             const unsigned char code = Encode(unit);
             block[pos++] = code;
-            std::memcpy(block + kKeySize + kUnitSize * raws, unit, kUnitSize);
+            std::memcpy(block + kCodesPerBlock + kValueUnit * raws, unit, kValueUnit);
             raws += code == kRaw;
-            unit += kUnitSize;
+            unit += kValueUnit;
         }
-        if (pos == kKeySize) {
+        if (pos == kCodesPerBlock) {
             fPos = pos;
             fRawCount = raws;
             WriteBlock();
@@ -473,8 +476,8 @@ void CompressedSystemFile::WriteCase(const void* units) {
 
 void CompressedSystemFile::Finish() {
     if (!fWritten) return;
-    if (fPos < kKeySize) {
-        std::memset(fStage + fStaged + fPos, kSkip, kKeySize - fPos);
+    if (fPos < kCodesPerBlock) {
+        std::memset(fStage + fStaged + fPos, kSkip, kCodesPerBlock - fPos);
         HandOver(EndBlock());
     } else {
         HandOver(0);
@@ -498,11 +501,11 @@ void CompressedSystemFile::PrepareAppend(int64_t casesInFile) {
     }
     // A partly filled last block is carried over: the next case overwrites
     // its padding and the whole block is written again.
-    if (fPos < kKeySize) {
-        fRawCount = static_cast<uint32_t>(fRawNext - (fControl + kKeySize)) / kUnitSize;
-        std::memcpy(fStage, fControl, kKeySize + kUnitSize * fRawCount);
+    if (fPos < kCodesPerBlock) {
+        fRawCount = static_cast<uint32_t>(fRawNext - (fControl + kCodesPerBlock)) / kValueUnit;
+        std::memcpy(fStage, fControl, kCodesPerBlock + kValueUnit * fRawCount);
     }
     fStaged = 0;
-    fStageStart = position - position % kKeySize;
-    DropReadAhead(position - position % kKeySize);
+    fStageStart = position - position % kCodesPerBlock;
+    DropReadAhead(position - position % kCodesPerBlock);
 }

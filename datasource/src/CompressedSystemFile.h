@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "valueunit.h"
 #include "writebehind.h"
 
 class QORA_StrBaseIO;
@@ -17,7 +18,7 @@ class SparseFileIndex;
 
 class CompressedSystemFile {
   public:
-    enum : uint32_t { kKeySize = 8, kUnitSize = 8 };
+    enum : uint32_t { kCodesPerBlock = 8 };
     enum : unsigned char {
         kSkip = 0,
         kEndOfBlock = 252,
@@ -40,7 +41,6 @@ class CompressedSystemFile {
     // delivered, or 0 at the end of the data.
     uint32_t ReadCase(void* units, const unsigned char* swapMask);
     void SetRequestedCase(int64_t caseNumber) { fRequested = caseNumber; }
-    int64_t RequestedCase() const { return fRequested; }
     int64_t CurrentCase() const { return fCurrent; }
     bool AtEnd() const { return fAtEnd; }
 
@@ -50,7 +50,7 @@ class CompressedSystemFile {
 
     // The compressed position: the offset from the data start of the next
     // control byte to be decoded or encoded.
-    int64_t Tell() const { return fPos < kKeySize ? fBlockStart + fPos : fNextBlock; }
+    int64_t Tell() const { return fPos < kCodesPerBlock ? fBlockStart + fPos : fNextBlock; }
     void Seek(int64_t position);
 
     // Positions after the casesInFile cases of an existing file and reopens
@@ -61,7 +61,7 @@ class CompressedSystemFile {
     static unsigned char Encode(const unsigned char* unit);
 
   private:
-    enum : uint32_t { kReadAhead = 64 * 1024, kBlockSize = kKeySize * (1 + kUnitSize) };
+    enum : uint32_t { kReadAhead = 64 * 1024, kBlockSize = kCodesPerBlock * (1 + kValueUnit) };
 
     void Position();
     template <bool kStore>
@@ -98,9 +98,9 @@ class CompressedSystemFile {
     const uint32_t fUnits;
 
     // The current block: compressed offset of its first byte, position of the
-    // next control byte (kKeySize: no block), and where the next block starts.
+    // next control byte (kCodesPerBlock: no block), and where the next block starts.
     int64_t fBlockStart = 0;
-    uint32_t fPos = kKeySize;
+    uint32_t fPos = kCodesPerBlock;
     int64_t fNextBlock = 0;
     bool fAtEnd = false;
     bool fWritten = false;

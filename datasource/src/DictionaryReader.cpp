@@ -13,12 +13,13 @@
 #include "SystemFileExtensionRecord.h"
 #include "SystemFileHeader.h"
 #include "dictnry.h"
+#include "valueunit.h"
 
 namespace {
 
 using int32 = int32_t;
 
-enum { kMaxFileVarType = 255, kStringValueSize = 8 };
+enum { kMaxFileVarType = 255 };
 
 // The fixed part of a type 2 record, after its record type.
 struct VariableRecord {
@@ -55,7 +56,7 @@ class DictionaryReader {
 
   private:
     int64_t Remaining() const { return std::max<int64_t>(0, fFileSize - fStream.Tell()); }
-    int32 Int(int32 value) const { return fSettings.fSwapped ? SwapInt32(value) : value; }
+    int32 Int(int32 value) const { return FromFileOrder(value, fSettings.fSwapped); }
     // The one guard of every read: size bytes or error 1205 with the condition.
     void ReadExact(void* buffer, int64_t size, const char* condition);
     int32 ReadInt(const char* condition);
@@ -197,13 +198,15 @@ void DictionaryReader::ReadVariable() {
     if (hasLabel != 0) var.SetLabel(fLabel.data(), size_t(labelLen));
     if (code != 0) {
         if (type == 0 && fSettings.fSwapped)
-            for (size_t at = 0; at < missing.size(); at += 8) SwapBytes(&missing[at], 8);
+            for (size_t at = 0; at < missing.size(); at += kValueUnit)
+                SwapBytes(&missing[at], kValueUnit);
         // Strings have no ranges: a file that codes one for a string keeps
         // its values as discrete ones, so a count is never negative.
         if (type > 0) code = std::abs(code);
         const char* v = missing.data();
         const int n = std::abs(code);
-        var.SetMissingValues(code, v, n > 1 ? v + 8 : nullptr, n > 2 ? v + 16 : nullptr);
+        var.SetMissingValues(code, v, n > 1 ? v + kValueUnit : nullptr,
+                             n > 2 ? v + 2 * kValueUnit : nullptr);
     }
     fSource.AppendVariable(var);
 }
@@ -214,12 +217,12 @@ void DictionaryReader::ReadValueLabels() {
     QORA_FILE_CHECK_TEXT(kErrTooShort, nLabels <= Remaining() / 16, "len == header.size()");
     fPairs.resize(size_t(std::max(nLabels, 0)));
     for (auto& [value, label] : fPairs) {
-        unsigned char head[kStringValueSize + 1];
+        unsigned char head[kValueUnit + 1];
         ReadExact(head, sizeof head, "len == header.size()");
-        const uint8_t m = head[kStringValueSize];
+        const uint8_t m = head[kValueUnit];
         ReadSized(label, ((m + 8) / 8) * 8 - 1, "len == paddedLen");
         label.resize(m);
-        value.assign(reinterpret_cast<char*>(head), kStringValueSize);
+        value.assign(reinterpret_cast<char*>(head), kValueUnit);
     }
 
     const int32 recType = ReadInt("len == 2*sizeof(int32)");
@@ -255,7 +258,7 @@ void DictionaryReader::AttachValueLabels() {
         if ((type == 0) != numeric) continue;
         auto found = byType.find(type);
         if (found == byType.end()) {
-            const int cut = std::min<int>(type, kStringValueSize);
+            const int cut = std::min<int>(type, kValueUnit);
             auto model = std::find_if(fByCut.begin(), fByCut.end(),
                                       [cut](const auto& entry) { return entry.first == cut; });
             if (model == fByCut.end()) model = fByCut.emplace(model, cut, LabelMap(type));
@@ -275,9 +278,9 @@ QORA_VLMap DictionaryReader::LabelMap(int type) const {
     keyed.reserve(fPairs.size());
     for (std::pair<std::string, std::string> pair : fPairs) {
         if (type == 0) {
-            if (fSettings.fSwapped) SwapBytes(&pair.first[0], kStringValueSize);
+            if (fSettings.fSwapped) SwapBytes(&pair.first[0], kValueUnit);
         } else {
-            pair.first = map.KeyFromText(pair.first.data(), std::min<int>(type, kStringValueSize));
+            pair.first = map.KeyFromText(pair.first.data(), std::min<int>(type, kValueUnit));
         }
         keyed.push_back({std::move(pair.first), std::move(pair.second)});
     }

@@ -6,13 +6,8 @@
 #include "calendar.h"
 #include "datasrc.h"
 #include "qoramb.h"
-#include "specialvalues.h"
 
-HeaderSettings::HeaderSettings()
-    : fSysmis(SysmisValue()),
-      fHighest(HighestValue()),
-      fLowest(LowestValue()),
-      fProduct("@(#) QORA DATA FILE MS Windows Release 16.0.0") {}
+HeaderSettings::HeaderSettings() : fProduct("@(#) QORA DATA FILE MS Windows Release 16.0.0") {}
 
 const VariableFinder& HeaderSettings::FinderFor(const QORA_DataSource& source) {
     if (!fpFinder) fpFinder = std::make_shared<const VariableFinder>(source);

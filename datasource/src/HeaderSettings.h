@@ -24,9 +24,6 @@ struct HeaderSettings {
     HeaderSettings();
 
     double fBias = 100.0;
-    double fSysmis;
-    double fHighest;
-    double fLowest;
     int64_t fCaseCount = -1;  // -1: unknown
     int32_t fCaseSize = -1;   // value units per case
     std::string fProduct;

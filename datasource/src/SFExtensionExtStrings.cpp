@@ -24,6 +24,7 @@
 #include "datasrc.h"
 #include "dserror.h"
 #include "qoramb.h"
+#include "valueunit.h"
 
 namespace {
 
@@ -148,10 +149,10 @@ bool TakeSegments(const QORA_DataSource& source, int index, int width, const Fil
     for (int j = 0; j < count; ++j) {
         const QORA_Variable& segment = source.GetVariable(index + j);
         if (taken[size_t(index + j)]) return false;
-        const bool fits =
-            j < full ? segment.GetType() == kMaxShortString &&
-                           key(segment).compare(0, base.size(), base) == 0
-                     : rest <= segment.GetType() && segment.GetType() <= 8 * ValueUnits(rest);
+        const bool fits = j < full ? segment.GetType() == kMaxShortString &&
+                                         key(segment).compare(0, base.size(), base) == 0
+                                   : rest <= segment.GetType() &&
+                                         segment.GetType() <= kValueUnit * ValueUnits(rest);
         if (!fits) return false;
     }
     std::fill_n(taken.begin() + index, count, true);

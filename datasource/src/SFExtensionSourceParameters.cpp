@@ -53,14 +53,10 @@ class SFExtensionSourceParametersDouble : public SystemFileExtensionHandler {
         rec.SetUnits(units, kUnits);
     }
 
-    void Import(QORA_DataSource&, HeaderSettings& settings,
-                const SystemFileExtensionRecord& rec) override {
+    void Import(QORA_DataSource&, HeaderSettings&, const SystemFileExtensionRecord& rec) override {
         QORA_FILE_CHECK_TEXT(kErrBadFormat, rec.UnitSize() == 8,
                              "rec.UnitSize() == sizeof(double)");
         QORA_FILE_CHECK(kErrBadFormat, rec.NUnits() == 3);
-        settings.fSysmis = rec.Unit<double>(0, settings.fSwapped);
-        settings.fHighest = rec.Unit<double>(1, settings.fSwapped);
-        settings.fLowest = rec.Unit<double>(2, settings.fSwapped);
     }
 
   private:

@@ -41,10 +41,9 @@ class EntryReader {
     ptrdiff_t Left() const { return fEnd - fAt; }
     // Precondition: 4 bytes left.
     int32_t Int() {
-        int32_t value;
-        std::memcpy(&value, fAt, sizeof value);
+        const int32_t value = GetNumber<int32_t>(fAt, fSwapped);
         fAt += sizeof value;
-        return fSwapped ? SwapInt32(value) : value;
+        return value;
     }
     int32_t CheckedInt() {
         QORA_FILE_CHECK_TEXT(kErrBadFormat, Left() >= 4, "r + 4 <= endr");

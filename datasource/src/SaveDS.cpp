@@ -16,16 +16,16 @@
 #include "dserror.h"
 #include "qoramb.h"
 #include "qoratime.h"
+#include "valueunit.h"
 
 namespace {
 
 enum : size_t {
-    kUnit = 8,
     kNameSize = 8,
     kMaxValueLabel = 255,
     kSegmentBytes = SystemFileDechunker::kSegmentBytes,
-    kSegmentText = SystemFileDechunker::kSegmentWidth,
-    kSegmentWidth = SystemFileDechunker::kSureBytes,  // a segment holds at least this much
+    kSegmentWidth = SystemFileDechunker::kSegmentWidth,
+    kSureBytes = SystemFileDechunker::kSureBytes,  // a segment holds at least this much
 };
 // What a continuation record carries as its print and write formats.
 const int32_t kContinuationFormat = 0x00011D01;
@@ -122,20 +122,20 @@ void SystemFileDataSource::SaveDS::BuildMovers(const CaseLayout& source, int sou
         outputUnits += int64_t(SystemFileDechunker::FileUnits(uint32_t(width))) - ValueUnits(width);
     // The split dictionary and the file's case must agree unit for unit.
     QORA_ASSERT(outputUnits == ValueCount());
-    fpOutput.reset(new unsigned char[kUnit * size_t(outputUnits)]);
+    fpOutput.reset(new unsigned char[kValueUnit * size_t(outputUnits)]);
     unsigned char* destination = fpOutput.get();
     int at = 0;
     for (const auto& [index, width] : strings) {
         QORA_ASSERT(0 <= index && size_t(index) < source.Count());
-        QORA_ASSERT(QORA_Variable::IsValidType(width) && width > int(kSegmentText));
+        QORA_ASSERT(QORA_Variable::IsValidType(width) && width > int(kSegmentWidth));
         const int offset = source.Offset(size_t(index));
         QORA_ASSERT(at <= offset && offset + ValueUnits(width) <= sourceUnits);
         if (offset > at) {
             fMovers.push_back(std::make_unique<OrdinaryMover>(destination, offset - at));
-            destination += kUnit * size_t(offset - at);
+            destination += kValueUnit * size_t(offset - at);
         }
         fMovers.push_back(std::make_unique<EStringMover>(destination, width));
-        destination += kUnit * SystemFileDechunker::FileUnits(uint32_t(width));
+        destination += kValueUnit * SystemFileDechunker::FileUnits(uint32_t(width));
         at = offset + ValueUnits(width);
     }
     if (at < sourceUnits)
@@ -179,9 +179,9 @@ void WriteVariable(const QORA_Variable& var, RecordBytes& out) {
         out.Raw(label, length);
         out.Blanks((4 - length % 4) % 4);
     }
-    unsigned char missing[3][kUnit];
+    unsigned char missing[3][kValueUnit];
     const int code = var.GetMissingValues(missing[0], missing[1], missing[2]);
-    out.Raw(missing, kUnit * size_t(std::abs(code)));
+    out.Raw(missing, kValueUnit * size_t(std::abs(code)));
     for (int i = 1; i < var.ValueUnits(); ++i) {
         out.Int(kVariableRecord);
         out.Int(-1);
@@ -211,12 +211,12 @@ void WriteValueLabels(const QORA_DataSource& dict, RecordBytes& out) {
         out.Int(kValueLabelRecord);
         out.Int(int32_t(pairs.size()));
         for (const auto& pair : pairs) {
-            out.Raw(pair.Key().data(), kUnit);
+            out.Raw(pair.Key().data(), kValueUnit);
             const size_t n = std::min<size_t>(pair.Label().size(), kMaxValueLabel);
             const unsigned char length = static_cast<unsigned char>(n);
             out.Raw(&length, 1);
             out.Raw(pair.Label().data(), n);
-            out.Blanks((n + kUnit) / kUnit * kUnit - 1 - n);
+            out.Blanks((n + kValueUnit) / kValueUnit * kValueUnit - 1 - n);
         }
         out.Int(kValueLabelVarsRecord);
         out.Int(int32_t(slots.size()));
@@ -307,7 +307,7 @@ int64_t SystemFileDataSource::SaveDS::CompressedCases(SparseFileIndex& index, in
 // New cases go after the last whole case; bytes of a case cut short, which
 // no reader can use, are written over.
 void SystemFileDataSource::SaveDS::AppendRaw(int64_t dataStart) {
-    const int64_t caseBytes = int64_t(kUnit) * ValueCount();
+    const int64_t caseBytes = int64_t(kValueUnit) * ValueCount();
     fStream.Commit();
     const char* name = fStream.Name();
     if (name == nullptr || !fStream.Open(name, "r+b")) RaiseError(kErrCannotOpen, GetFileName());
@@ -332,7 +332,7 @@ void SystemFileDataSource::SaveDS::WriteCase(const void* units) {
         if (fpCompressor) {
             fpCompressor->WriteCase(data);
         } else {
-            const uint32_t toWrite = uint32_t(kUnit) * uint32_t(fSettings.fCaseSize);
+            const uint32_t toWrite = uint32_t(kValueUnit) * uint32_t(fSettings.fCaseSize);
             QORA_FILE_CHECK_TEXT(kErrCaseWrite, fPending.Append(data, toWrite), "toWrite");
         }
     } catch (...) {
@@ -394,8 +394,8 @@ const unsigned char* SystemFileDataSource::SaveDS::OrdinaryMover::Move(
 SystemFileDataSource::SaveDS::EStringMover::EStringMover(unsigned char* destination, int width)
     : fDestination(destination),
       fWidth(width),
-      fFullSegments(width / kSegmentWidth),
-      fLastUnits((width % kSegmentWidth + kUnit - 1) / kUnit) {}
+      fFullSegments(width / kSureBytes),
+      fLastUnits((width % kSureBytes + kValueUnit - 1) / kValueUnit) {}
 
 // Each full segment takes 255 bytes of the string, fewer when that would cut
 // a character in two: the character then opens the next segment and NULs
@@ -412,19 +412,19 @@ const unsigned char* SystemFileDataSource::SaveDS::EStringMover::Move(
         size_t taken = rest;
         char fill = ' ';
         if (rest >= kSegmentBytes) {
-            taken =
-                p[kSegmentText - 1] == ' ' ? kSegmentText : WholeCharacters(p, rest, kSegmentText);
-            while (taken > kSegmentWidth && p[taken - 1] == '\0') --taken;
+            taken = p[kSegmentWidth - 1] == ' ' ? kSegmentWidth
+                                                : WholeCharacters(p, rest, kSegmentWidth);
+            while (taken > kSureBytes && p[taken - 1] == '\0') --taken;
             fill = '\0';
         }
         std::memcpy(out, p, taken);
-        std::memset(out + taken, fill, kSegmentText - taken);
-        out[kSegmentText] = ' ';
+        std::memset(out + taken, fill, kSegmentWidth - taken);
+        out[kSegmentWidth] = ' ';
         p += taken;
     }
-    const size_t room = kUnit * size_t(fLastUnits);
+    const size_t room = kValueUnit * size_t(fLastUnits);
     const size_t rest = std::min(size_t(end - p), room);
     std::memcpy(out, p, rest);
     std::memset(out + rest, ' ', room - rest);
-    return source + kUnit * size_t(ValueUnits(fWidth));
+    return source + kValueUnit * size_t(ValueUnits(fWidth));
 }

@@ -11,6 +11,7 @@
 
 #include "SystemFileDataSource.h"
 #include "SystemFileExtensionRecord.h"
+#include "valueunit.h"
 #include "writebehind.h"
 
 class SystemFileDataSource::SaveDS : public QORA_DataSource {
@@ -86,7 +87,7 @@ class SystemFileDataSource::SaveDS::Mover {
 class SystemFileDataSource::SaveDS::OrdinaryMover : public SaveDS::Mover {
   public:
     OrdinaryMover(unsigned char* destination, int units)
-        : fDestination(destination), fBytes(8 * size_t(units)) {}
+        : fDestination(destination), fBytes(kValueUnit * size_t(units)) {}
     const unsigned char* Move(const unsigned char* source) const override;
 
   private:

@@ -77,20 +77,13 @@ class SystemFileDataSource : public IndependentDataStore {
     // The release numbers; true only when the integer information record was read.
     virtual bool GetReleaseInfo(int* major, int* minor, int* revision) const;
     virtual bool IsSwapped() const { return fSettings.fSwapped; }
-    virtual double FileSystemMissing() const { return fSettings.fSysmis; }
     // The current stream position is where the case-count record's data start.
     virtual void NoteCaseCountRecord() { fCaseCountRecordPos = fStream.Tell(); }
 
     const HeaderSettings& Settings() const { return fSettings; }
     HeaderSettings& Settings() { return fSettings; }
-    State GetState() const { return fState; }
-    int64_t DataStart() const { return fDataStart; }
-    // 0 when the file has no case-count record.
-    int64_t CaseCountRecordPosition() const { return fCaseCountRecordPos; }
     // Where cases start in compressed data, shared by all iterators.
     SparseFileIndex& Index() { return fIndex; }
-    // The case iterators that exist over this source.
-    int32_t LiveIterators() const { return fLiveIterators; }
 
   private:
     // Header, dictionary records and the repairs, up to the case data.

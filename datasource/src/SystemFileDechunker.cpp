@@ -3,10 +3,9 @@
 #include <cstring>
 
 #include "dserror.h"
+#include "valueunit.h"
 
 namespace {
-
-enum : uint32_t { kUnit = 8 };
 
 // Bytes 252 to 254 of a full segment belong to the string up to the last
 // one that is not NUL: a writer fills with NULs rather than cut a character.
@@ -21,11 +20,12 @@ uint32_t SegmentShare(const unsigned char* segment) {
 }  // namespace
 
 uint32_t SystemFileDechunker::FileUnits(uint32_t width) {
-    return ((width / kSureBytes) * kSegmentBytes + width % kSureBytes + kUnit - 1) / kUnit;
+    return ((width / kSureBytes) * kSegmentBytes + width % kSureBytes + kValueUnit - 1) /
+           kValueUnit;
 }
 
 uint32_t SystemFileDechunker::CaseUnits(uint32_t width) {
-    return width <= kUnit ? 1 : (width + kUnit - 1) / kUnit;
+    return width <= kValueUnit ? 1 : (width + kValueUnit - 1) / kValueUnit;
 }
 
 SystemFileDechunker::Entry SystemFileDechunker::StringEntry(uint32_t sourceUnit, uint32_t width,
@@ -60,8 +60,8 @@ void SystemFileDechunker::Validate(uint32_t rawUnits, uint32_t caseUnits) const 
 
 void SystemFileDechunker::Rebuild(const unsigned char* raw, unsigned char* target) const {
     for (const Entry& e : fEntries) {
-        const unsigned char* source = raw + size_t{kUnit} * e.sourceUnit;
-        unsigned char* out = target + size_t{kUnit} * e.targetUnit;
+        const unsigned char* source = raw + size_t{kValueUnit} * e.sourceUnit;
+        unsigned char* out = target + size_t{kValueUnit} * e.targetUnit;
         uint32_t remaining = e.width;
         while (remaining > kSegmentWidth) {
             const uint32_t n = SegmentShare(source);
@@ -72,9 +72,9 @@ void SystemFileDechunker::Rebuild(const unsigned char* raw, unsigned char* targe
         }
         std::memcpy(out, source, remaining);
         out += remaining;
-        unsigned char* const after = target + size_t{kUnit} * e.targetUnitAfter;
+        unsigned char* const after = target + size_t{kValueUnit} * e.targetUnitAfter;
         std::memset(out, ' ', size_t(after - out));
-        std::memcpy(after, raw + size_t{kUnit} * e.sourceUnitAfter,
-                    size_t{kUnit} * e.ordinaryUnits);
+        std::memcpy(after, raw + size_t{kValueUnit} * e.sourceUnitAfter,
+                    size_t{kValueUnit} * e.ordinaryUnits);
     }
 }

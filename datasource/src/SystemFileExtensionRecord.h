@@ -60,10 +60,7 @@ class SystemFileExtensionRecord {
 template <class T>
 T SystemFileExtensionRecord::Unit(int32_t k, bool swapped) const {
     QORA_ASSERT(m_unitSize == int32_t(sizeof(T)) && 0 <= k && k < m_nUnits);
-    T value;
-    std::memcpy(&value, m_pContents.get() + size_t(k) * sizeof(T), sizeof value);
-    if (swapped) SwapBytes(&value, sizeof value);
-    return value;
+    return GetNumber<T>(m_pContents.get() + size_t(k) * sizeof(T), swapped);
 }
 
 template <class T>

@@ -20,19 +20,6 @@ void PutText(unsigned char* field, size_t size, const std::string& text) {
     std::memset(field + n, ' ', size - n);
 }
 
-template <class T>
-T Get(const unsigned char* bytes, size_t offset, bool swapped) {
-    T value;
-    std::memcpy(&value, bytes + offset, sizeof value);
-    if (swapped) SwapBytes(&value, sizeof value);
-    return value;
-}
-
-template <class T>
-void Put(unsigned char* bytes, size_t offset, T value) {
-    std::memcpy(bytes + offset, &value, sizeof value);
-}
-
 }  // namespace
 
 bool SystemFileHeader::HasMagic(const unsigned char* bytes) {
@@ -43,14 +30,14 @@ SystemFileHeader SystemFileHeader::Decode(const unsigned char* bytes) {
     SystemFileHeader h;
     // A writer puts a small layout code; anything else means its bytes were
     // written the other way round.
-    const int32_t layout = Get<int32_t>(bytes, kLayoutOffset, false);
+    const int32_t layout = GetNumber<int32_t>(bytes + kLayoutOffset, false);
     h.fSwapped = layout < 1 || layout > 255;
-    h.fLayoutCode = Get<int32_t>(bytes, kLayoutOffset, h.fSwapped);
-    h.fCaseSize = Get<int32_t>(bytes, kCaseSizeOffset, h.fSwapped);
-    h.fCompression = Get<int32_t>(bytes, kCompressionOffset, h.fSwapped);
-    h.fWeightIndex = Get<int32_t>(bytes, kWeightOffset, h.fSwapped);
-    h.fCaseCount = Get<int32_t>(bytes, kCaseCountOffset, h.fSwapped);
-    h.fBias = Get<double>(bytes, kBiasOffset, h.fSwapped);
+    h.fLayoutCode = GetNumber<int32_t>(bytes + kLayoutOffset, h.fSwapped);
+    h.fCaseSize = GetNumber<int32_t>(bytes + kCaseSizeOffset, h.fSwapped);
+    h.fCompression = GetNumber<int32_t>(bytes + kCompressionOffset, h.fSwapped);
+    h.fWeightIndex = GetNumber<int32_t>(bytes + kWeightOffset, h.fSwapped);
+    h.fCaseCount = GetNumber<int32_t>(bytes + kCaseCountOffset, h.fSwapped);
+    h.fBias = GetNumber<double>(bytes + kBiasOffset, h.fSwapped);
     h.fProduct = TrimmedText(bytes + kProductOffset, kProductSize);
     h.fDate.assign(reinterpret_cast<const char*>(bytes + kDateOffset), kDateSize);
     h.fTime.assign(reinterpret_cast<const char*>(bytes + kTimeOffset), kTimeSize);
@@ -61,12 +48,12 @@ SystemFileHeader SystemFileHeader::Decode(const unsigned char* bytes) {
 void SystemFileHeader::Encode(unsigned char* bytes) const {
     std::memcpy(bytes + kMagicOffset, kMagic, kMagicSize);
     PutText(bytes + kProductOffset, kProductSize, fProduct);
-    Put(bytes, kLayoutOffset, fLayoutCode);
-    Put(bytes, kCaseSizeOffset, fCaseSize);
-    Put(bytes, kCompressionOffset, fCompression);
-    Put(bytes, kWeightOffset, fWeightIndex);
-    Put(bytes, kCaseCountOffset, fCaseCount);
-    Put(bytes, kBiasOffset, fBias);
+    PutNumber(bytes + kLayoutOffset, fLayoutCode);
+    PutNumber(bytes + kCaseSizeOffset, fCaseSize);
+    PutNumber(bytes + kCompressionOffset, fCompression);
+    PutNumber(bytes + kWeightOffset, fWeightIndex);
+    PutNumber(bytes + kCaseCountOffset, fCaseCount);
+    PutNumber(bytes + kBiasOffset, fBias);
     PutText(bytes + kDateOffset, kDateSize, fDate);
     PutText(bytes + kTimeOffset, kTimeSize, fTime);
     PutText(bytes + kLabelOffset, kLabelSize, fLabel);

@@ -1,16 +1,18 @@
 // The case iterator of a system file.
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 #include "CompressedSystemFile.h"
 #include "SystemFileDataSource.h"
 #include "byteorder.h"
 #include "dserror.h"
+#include "valueunit.h"
 
 namespace {
 
-enum : uint32_t { kUnit = 8, kReadAhead = 256 * 1024 };
+enum : uint32_t { kReadAhead = 256 * 1024 };
 
 [[noreturn]] void CaseCutShort(int line) {
     throw SystemFileException(kErrTooShort, "readLen== 0 || readLen == caseLen", __FILE__, line);
@@ -30,15 +32,15 @@ SystemFileDataSource::Iterator::Iterator(SystemFileDataSource& source, void* buf
       fSource(source),
       fSettings(source.fSettings),
       fpDechunker(source.fSettings.fpDechunker.get()),
-      fCaseBytes(kUnit * RawUnits(source.fSettings)),
+      fCaseBytes(kValueUnit * RawUnits(source.fSettings)),
       fpSwapMask(source.fSettings.fSwapped ? source.fSettings.fSwapMask.data() : nullptr),
       fStream(source.fStream) {
-    const uint32_t rawUnits = fCaseBytes / kUnit;
+    const uint32_t rawUnits = fCaseBytes / kValueUnit;
     const uint32_t caseUnits = uint32_t(source.ValueCount());
     if (fpDechunker != nullptr && fpDechunker->IsEmpty()) fpDechunker = nullptr;
     if (fpDechunker != nullptr) {
         fpDechunker->Validate(rawUnits, caseUnits);
-        fpRaw.reset(new unsigned char[std::max<uint32_t>(fCaseBytes, kUnit)]);
+        fpRaw.reset(new unsigned char[std::max<uint32_t>(fCaseBytes, kValueUnit)]);
     } else {
         QORA_FILE_CHECK(kErrBadFormat, rawUnits == caseUnits);
     }
@@ -75,14 +77,14 @@ void SystemFileDataSource::Iterator::Reposition() {
         int64_t at = fSource.fDataStart + fRequested * fCaseBytes;
         // Nothing lies beyond the end, and the system may refuse to go there.
         if (at > fFileEnd) at = std::min(at, fFileEnd = FileEnd());
-        fStream.Seek(at, 0);
+        fStream.Seek(at, SEEK_SET);
         fAheadBegin = fAheadEnd = 0;
     }
     fFileCase = fRequested;
 }
 
 int64_t SystemFileDataSource::Iterator::FileEnd() {
-    fStream.Seek(0, 2);
+    fStream.Seek(0, SEEK_END);
     return fStream.Tell();
 }
 
@@ -112,11 +114,11 @@ uint32_t SystemFileDataSource::Iterator::ReadAhead(unsigned char* destination) {
 }
 
 uint32_t SystemFileDataSource::Iterator::ReadRaw(unsigned char* destination) {
-    if (fpCompressed) return kUnit * fpCompressed->ReadCase(destination, fpSwapMask);
+    if (fpCompressed) return kValueUnit * fpCompressed->ReadCase(destination, fpSwapMask);
     const uint32_t got = fCaseBytes == 0 ? 0 : ReadAhead(destination);
     if (got != 0 && fpSwapMask != nullptr) {
-        for (uint32_t u = 0; u < fCaseBytes / kUnit; ++u)
-            if (fpSwapMask[u] == 1) ReverseUnit(destination + size_t{kUnit} * u);
+        for (uint32_t u = 0; u < fCaseBytes / kValueUnit; ++u)
+            if (fpSwapMask[u] == 1) ReverseUnit(destination + size_t{kValueUnit} * u);
     }
     return got;
 }

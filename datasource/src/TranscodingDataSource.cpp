@@ -7,13 +7,14 @@
 #include "dserror.h"
 #include "namerules.h"
 #include "qoramb.h"
+#include "valueunit.h"
 #include "variableset.h"
 
 namespace {
 
 // Names and the file label are cut to what the calls hand out: a converted
 // text must not grow past the caller's buffer.
-enum { kMaxLabelBytes = 64, kMissingBytes = 8 };
+enum { kMaxLabelBytes = 64 };
 
 int TripleWidth(int width) { return 3 * width > 32766 ? 32767 : 3 * width; }
 int SameWidth(int width) { return width; }
@@ -62,13 +63,13 @@ void TranscodingDataSource::ConvertVariable(int index, ConvertedMaps& maps) {
     }
     if (var.IsString() && var.GetMissingCode() > 0) {
         // A value that no longer fits in its 8 bytes cannot stay a missing value.
-        char stored[3][kMissingBytes];
+        char stored[3][kValueUnit];
         const int code = var.GetMissingValues(stored[0], stored[1], stored[2]);
         std::string kept[3];
         const char* values[3] = {};
         for (int k = 0, n = 0; k < code; ++k) {
-            kept[n] = Convert(WithoutTrailingBlanks(stored[k], kMissingBytes));
-            if (kept[n].size() > kMissingBytes) {
+            kept[n] = Convert(WithoutTrailingBlanks(stored[k], kValueUnit));
+            if (kept[n].size() > kValueUnit) {
                 _my->_lossy = true;
             } else {
                 values[n] = kept[n].c_str();
@@ -182,8 +183,8 @@ bool TranscodingDataSource::Iterator::ReadCase() {
     const char* from = static_cast<const char*>(fpFile->Case().Buffer());
     char* to = static_cast<char*>(Case().Buffer());
     for (const PlanEntry& entry : fSource._my->_plan) {
-        const size_t bytes = size_t(entry.targetUnits) * 8;
-        const char* value = from + size_t(entry.sourceUnit) * 8;
+        const size_t bytes = size_t(entry.targetUnits) * kValueUnit;
+        const char* value = from + size_t(entry.sourceUnit) * kValueUnit;
         if (entry.sourceWidth == 0) {
             std::memcpy(to, value, bytes);
         } else {

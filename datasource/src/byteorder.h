@@ -1,4 +1,5 @@
-// Byte reversal of the numbers of a file written in the opposite byte order.
+// Numbers in a file's byte order. Files are written in this machine's order
+// and read in either; swapped means the file's order is the other one.
 #pragma once
 
 #include <algorithm>
@@ -11,11 +12,23 @@ inline void SwapBytes(void* bytes, size_t size) {
     std::reverse(p, p + size);
 }
 
-inline int32_t SwapInt32(int32_t value) { return int32_t(__builtin_bswap32(uint32_t(value))); }
-
-inline double SwapDouble(double value) {
-    SwapBytes(&value, sizeof value);
+template <class T>
+T FromFileOrder(T value, bool swapped) {
+    if (swapped) SwapBytes(&value, sizeof value);
     return value;
+}
+
+// The number stored at bytes.
+template <class T>
+T GetNumber(const void* bytes, bool swapped) {
+    T value;
+    std::memcpy(&value, bytes, sizeof value);
+    return FromFileOrder(value, swapped);
+}
+
+template <class T>
+void PutNumber(void* bytes, T value) {
+    std::memcpy(bytes, &value, sizeof value);
 }
 
 // One 8-byte value unit of a case, reversed in place (on the case read path).

@@ -62,8 +62,6 @@ size_t CaseLayout::FirstAtOrAfter(int32_t unit) const {
     return size_t(std::lower_bound(fOffsets.begin(), fOffsets.end(), unit) - fOffsets.begin());
 }
 
-void QORA_DataSource::Observer::IteratorCreated(QORA_InputCaseIterator*) {}
-
 QORA_DataSource::Data::Data() : fTimeStamp(LocalTimeStamp()) {
     std::fill(std::begin(fSplitIds), std::end(fSplitIds), kNoVariable);
 }
@@ -228,11 +226,11 @@ int QORA_DataSource::ValueOffset(int var_index) const {
 void QORA_DataSource::ClearValues(void* buffer, int firstVar, int nVars) const {
     QORA_ASSERT(0 <= firstVar && 0 <= nVars);
     QORA_ASSERT(int64_t(firstVar) + nVars <= ColumnCount());
-    auto* unit = static_cast<unsigned char*>(buffer) + 8 * size_t(ValueOffset(firstVar));
+    auto* unit = static_cast<unsigned char*>(buffer) + kValueUnit * size_t(ValueOffset(firstVar));
     const double sysmis = SysmisValue();
     for (int i = firstVar; i < firstVar + nVars; ++i) {
         const QORA_Variable& var = fData.fDictionary[i];
-        const size_t bytes = 8 * size_t(var.ValueUnits());
+        const size_t bytes = kValueUnit * size_t(var.ValueUnits());
         if (var.IsString())
             std::memset(unit, ' ', bytes);
         else
@@ -258,7 +256,7 @@ void QORA_DataSource::SetSplitVars(uint32_t nVars, const int* varIndexes, bool s
     for (uint32_t i = 0; i < nVars; ++i) {
         QORA_ASSERT(varIndexes[i] >= 0);
         const QORA_Variable& var = GetVariable(varIndexes[i]);
-        totalSize += 8 * var.ValueUnits();
+        totalSize += kValueUnit * var.ValueUnits();
         QORA_ASSERT(totalSize <= eMaxSplitBytes);
         ids[i] = var.GetID();
     }
@@ -290,17 +288,4 @@ void QORA_DataSource::ResetTimeStamp() { fData.fTimeStamp = LocalTimeStamp(); }
 void QORA_DataSource::SetParent(QORA_DataSource* parent) {
     QORA_ASSERT(parent != this);
     fData.fpParent = parent;
-}
-
-void QORA_DataSource::AddObserver(Observer* observer) { fData.fObservers.push_back(observer); }
-
-void QORA_DataSource::RemoveObserver(Observer* observer) {
-    auto& list = fData.fObservers;
-    list.erase(std::remove(list.begin(), list.end(), observer), list.end());
-}
-
-void QORA_DataSource::NotifyIteratorCreated(QORA_InputCaseIterator* iterator) {
-    // A copy: an observer may add or remove observers while it is told.
-    const std::vector<Observer*> observers = fData.fObservers;
-    for (Observer* observer : observers) observer->IteratorCreated(iterator);
 }

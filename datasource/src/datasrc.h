@@ -15,6 +15,7 @@
 #include "extension.h"
 #include "nametable.h"
 #include "trendsinfo.h"
+#include "valueunit.h"
 #include "variable.h"
 
 class QORA_InputCaseIterator;
@@ -73,16 +74,9 @@ class QORA_DataSource {
   public:
     enum { eMaxSplitVars = 8, eMaxSplitBytes = 64 };
     // A case holds at most this many units, so its size in bytes fits in 32 bits.
-    enum : int32_t { eMaxValueUnits = INT32_MAX / 8 };
+    enum : int32_t { eMaxValueUnits = INT32_MAX / kValueUnit };
     // The identity of no variable.
     enum : int32_t { kNoVariable = -1 };
-
-    // A party told of every case iterator made over the data source.
-    class Observer {
-      public:
-        virtual ~Observer() = default;
-        virtual void IteratorCreated(QORA_InputCaseIterator* iterator);
-    };
 
     // A new data source: empty without a parent, else a copy of the parent's
     // dictionary and properties that remembers its parent.
@@ -175,13 +169,6 @@ class QORA_DataSource {
     QORA_DataSource* GetParent() const { return fData.fpParent; }
     void SetParent(QORA_DataSource* parent);
 
-    // Observers are not owned; one added twice is told twice.
-    void AddObserver(Observer* observer);
-    // Removes every occurrence.
-    void RemoveObserver(Observer* observer);
-    // Called by every case iterator as it is made.
-    void NotifyIteratorCreated(QORA_InputCaseIterator* iterator);
-
     // Stored extension records, by type; slot 0 holds the documents.
     bool HasExtension(int32_t type) const { return fData.fExtensions.HasExtension(type); }
     QORA_Extension GetExtension(int32_t type) const { return fData.fExtensions.Get(type); }
@@ -221,7 +208,6 @@ class QORA_DataSource {
         uint32_t fnSplitVars = 0;
         bool fSplitSorted = false;
         QORA_DataSource* fpParent = nullptr;
-        std::vector<Observer*> fObservers;
         QORA_ExtensionList fExtensions;
         std::string fFileName;
         double fTimeStamp;

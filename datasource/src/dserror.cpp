@@ -1,8 +1,5 @@
 #include "dserror.h"
 
-#include <cerrno>
-#include <cstring>
-
 SystemFileException::SystemFileException(long number, std::string condition, const char* file,
                                          int line)
     : fNumber(number), fCondition(std::move(condition)), fFile(file), fLine(line) {
@@ -18,10 +15,6 @@ void RaiseError(long number, const std::string& what) {
 void RaiseError(long number, const std::string& what, const std::string& what2) {
     throw ErrorText("Datasource error # " + std::to_string(number) + " involving " + what +
                     " and " + what2);
-}
-
-void RaiseErrnoError(long number, const std::string& what) {
-    RaiseError(number, what, std::strerror(errno));
 }
 
 void RaiseAssertion(const char* condition, const char* file, int line) {

@@ -8,15 +8,12 @@
 // An internal failure with its text ("Datasource error # %ld involving %s").
 class ErrorText : public std::exception {
   public:
-    explicit ErrorText(std::string text, unsigned char flag = 1)
-        : fText(std::move(text)), fFlag(flag) {}
+    explicit ErrorText(std::string text) : fText(std::move(text)) {}
     const char* what() const noexcept override { return fText.c_str(); }
     const std::string& Text() const { return fText; }
-    unsigned char Flag() const { return fFlag; }
 
   private:
     std::string fText;
-    unsigned char fFlag;
 };
 
 // An expected failure of reading or writing a system file.
@@ -58,8 +55,6 @@ enum : long {
 [[noreturn]] void RaiseError(long number);
 [[noreturn]] void RaiseError(long number, const std::string& what);
 [[noreturn]] void RaiseError(long number, const std::string& what, const std::string& what2);
-// The same, with the text of the current errno as the last string.
-[[noreturn]] void RaiseErrnoError(long number, const std::string& what);
 [[noreturn]] void RaiseAssertion(const char* condition, const char* file, int line);
 
 // A precondition of the model: a violation is a programming error, reported

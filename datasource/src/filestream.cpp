@@ -1,6 +1,7 @@
 #include "filestream.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -75,7 +76,7 @@ QORA_FileStream::QORA_FileStream(const QORA_FileStream& other) : fData(new Data)
     fData->name = other.fData->name;
     fData->deleteWhenClosed = other.fData->deleteWhenClosed;
     if (!OpenNamed("rb")) RaiseError(kErrStreamOpen, fData->name->Utf8());
-    Seek(0, 0);
+    Seek(0, SEEK_SET);
 }
 
 QORA_FileStream::~QORA_FileStream() {
@@ -131,7 +132,7 @@ bool QORA_FileStream::OpenNamed(const char* mode) {
     Data& d = *fData;
     d.fd = fd;
     d.deleteWhenClosed = d.deleteWhenClosed || access.denyNone;
-    d.devicePos = access.append ? std::max<int64_t>(qora::FileSeek(fd, 0, 2), 0) : 0;
+    d.devicePos = access.append ? std::max<int64_t>(qora::FileSeek(fd, 0, SEEK_END), 0) : 0;
     fPos = d.devicePos;
     d.good = true;
     return true;
@@ -155,7 +156,7 @@ void QORA_FileStream::Fail(long error) {
 
 void QORA_FileStream::MoveDevice(int64_t pos, long error) {
     if (fData->devicePos == pos) return;
-    if (qora::FileSeek(fData->fd, pos, 0) != pos) Fail(error);
+    if (qora::FileSeek(fData->fd, pos, SEEK_SET) != pos) Fail(error);
     fData->devicePos = pos;
 }
 
@@ -273,12 +274,12 @@ int QORA_FileStream::Seek(int64_t offset, int origin) {
     Data& d = *fData;
     if (d.fd < 0) return -1;
     d.atEnd = false;
-    if (origin == 0) {
+    if (origin == SEEK_SET) {
         fPos = offset;
-    } else if (origin == 1) {
+    } else if (origin == SEEK_CUR) {
         fPos += offset;
     } else {
-        int64_t end = qora::FileSeek(d.fd, 0, 2);
+        int64_t end = qora::FileSeek(d.fd, 0, SEEK_END);
         if (end < 0) {
             d.good = false;
             return -1;

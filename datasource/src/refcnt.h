@@ -25,14 +25,9 @@ class QORA_RefCntObject {
     }
     bool IsShared() const { return fRefCount > 1; }
     int32_t RefCount() const { return fRefCount; }
-    // An object someone reaches past its handles must never be shared again:
-    // a handle copied from it gets its own copy instead.
-    void MarkUnshareable() { fShareable = false; }
-    bool IsShareable() const { return fShareable; }
 
   private:
     int32_t fRefCount = 0;
-    bool fShareable = true;
 };
 
 // A copy-on-write handle to a T derived from QORA_RefCntObject. Reading goes
@@ -92,7 +87,6 @@ class QORA_CowRef {
   private:
     static T* Share(T* p) {
         if (!p) return nullptr;
-        if (!p->IsShareable()) p = new T(*p);
         p->AddRef();
         return p;
     }

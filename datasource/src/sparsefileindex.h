@@ -36,7 +36,6 @@ class SparseFileIndex {
     size_t Count() const { return fEntries.size(); }
     const Entry& At(size_t k) const { return fEntries[k]; }
     uint32_t Spacing() const { return fSpacing; }
-    int64_t LastPosition() const { return fLastPosition; }
 
   private:
     void Thin();

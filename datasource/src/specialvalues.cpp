@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr uint64_t kSysmisBits = 0xFFEFFFFFFFFFFFFFull;
 constexpr uint64_t kHighestBits = 0x7FEFFFFFFFFFFFFFull;
 
 double FromBits(uint64_t bits) {

@@ -3,6 +3,11 @@
 // Static initialisers of other files must not call the accessors.
 #pragma once
 
+#include <cstdint>
+
+// The bits of the system-missing double.
+constexpr uint64_t kSysmisBits = 0xFFEFFFFFFFFFFFFFull;
+
 class SpecialValues {
   public:
     SpecialValues();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 class QORA_StrBaseIO {
   public:
@@ -12,7 +13,7 @@ class QORA_StrBaseIO {
     // Returns the number of bytes read; fewer than count means the end of the data.
     virtual uint32_t Read(void* buffer, uint32_t count) = 0;
     virtual uint32_t Write(const void* buffer, uint32_t count) = 0;
-    // origin 0: from the start, 1: from the current position, 2: from the end.
+    // origin SEEK_SET, SEEK_CUR or SEEK_END.
     // Returns 0, or a negative code.
     virtual int Seek(int64_t offset, int origin) = 0;
     // Position of the next byte.

@@ -123,11 +123,6 @@ class QORA_Variable : public QORA_Variable_Enumerations {
     bool operator==(const QORA_Variable& other) const;
     bool operator!=(const QORA_Variable& other) const { return !(*this == other); }
 
-    // Checks a proposed format for a variable type and, with fix, corrects it.
-    // 0 acceptable, 1 code not allowed for the type, 2 width corrected,
-    // 3 only decimals corrected.
-    static int ValidateFormat(int type, int& code, int& width, int& decimals, bool fix);
-
   private:
     const QORA_VariableImpl& Impl() const;
     QORA_VariableImpl& Edit();

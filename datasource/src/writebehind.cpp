@@ -1,5 +1,6 @@
 #include "writebehind.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "strbaseio.h"
@@ -60,6 +61,6 @@ bool WriteBehind::WriteAt(int64_t at, const void* data, uint32_t count) {
     if (count == 0) return true;
     // A stream that raises leaves the flag set.
     fFailed = true;
-    fFailed = fStream.Seek(at, 0) != 0 || fStream.Write(data, count) != count;
+    fFailed = fStream.Seek(at, SEEK_SET) != 0 || fStream.Write(data, count) != count;
     return !fFailed;
 }

@@ -115,39 +115,6 @@ TEST(VariableSetPrune, RemovesUnknownNamesThenEmptySets) {
     EXPECT_FALSE(PruneVariableSets(sets, source));
 }
 
-TEST(VariableTest, ValidateFormat) {
-    struct Row {
-        int type, code, width, decimals, result;
-        QORA_Format fixed;
-    };
-    const Row rows[] = {
-        // clang-format off
-        {0, 5, 8, 2, 0, {5, 8, 2}}, {0, 5, 50, 20, 2, {5, 40, 16}}, {0, 5, 0, 0, 2, {5, 1, 0}},
-        {0, 1, 8, 0, 1, {5, 8, 2}}, {0, 2, 8, 0, 1, {5, 8, 2}}, {0, 0, 8, 0, 1, {5, 8, 2}},
-        {0, 40, 8, 0, 1, {5, 8, 2}},
-        {0, 6, 8, 0, 1, {5, 8, 2}},  // not in the numeric table
-        {0, 20, 5, 0, 2, {20, 9, 0}}, {0, 20, 10, 2, 3, {20, 10, 0}},
-        {0, 21, 12, 4, 3, {21, 12, 3}},
-        {0, 22, 17, 1, 3, {22, 17, 0}},  // reserve above the width
-        {0, 39, 8, 8, 0, {39, 8, 8}}, {0, 5, 8, -1, 3, {5, 8, 7}}, {0, 5, 30, 16, 0, {5, 30, 16}},
-        {0, 5, 30, 17, 3, {5, 30, 16}}, {10, 1, 10, 0, 0, {1, 10, 0}},
-        {10, 1, 12, 0, 2, {1, 10, 0}}, {10, 1, 10, 3, 3, {1, 10, 0}}, {10, 1, 12, 3, 2, {1, 10, 0}},
-        {10, 2, 20, 0, 0, {2, 20, 0}}, {10, 2, 10, 0, 2, {2, 20, 0}},
-        {20000, 2, 40000, 0, 1, {1, 20000, 0}}, {10, 5, 8, 2, 1, {1, 10, 0}},
-        {-1, 99, 99, 99, 0, {99, 99, 99}},
-        // clang-format on
-    };
-    for (const Row& r : rows) {
-        SCOPED_TRACE(::testing::Message()
-                     << r.type << " " << r.code << " " << r.width << " " << r.decimals);
-        int code = r.code, width = r.width, decimals = r.decimals;
-        EXPECT_EQ(QORA_Variable::ValidateFormat(r.type, code, width, decimals, false), r.result);
-        EXPECT_EQ((QORA_Format{code, width, decimals}), (QORA_Format{r.code, r.width, r.decimals}));
-        EXPECT_EQ(QORA_Variable::ValidateFormat(r.type, code, width, decimals, true), r.result);
-        EXPECT_EQ((QORA_Format{code, width, decimals}), r.fixed);
-    }
-}
-
 // Discrete values and system-missing match bit for bit, never a neighbour or
 // the other zero; a range takes its ends and its open sides.
 TEST(VariableTest, NumericMissingValues) {

@@ -35,13 +35,13 @@ TEST(FileStream, WriteReadBackMixedSizes) {
             expect.insert(expect.end(), part.begin(), part.end());
         }
         // Seek from the end counts the buffered bytes past the device's end.
-        ASSERT_EQ(0, s.Seek(0, 2));
+        ASSERT_EQ(0, s.Seek(0, SEEK_END));
         EXPECT_EQ(int64_t(expect.size()), s.Tell());
         // Rewrite inside data already on the device, then read everything back.
-        s.Seek(4000, 0);
+        s.Seek(4000, SEEK_SET);
         s.Write("xyz", 3);
         std::memcpy(expect.data() + 4000, "xyz", 3);
-        s.Seek(0, 0);
+        s.Seek(0, SEEK_SET);
         std::vector<char> back(expect.size() + 10);
         EXPECT_EQ(expect.size(), s.Read(back.data(), static_cast<uint32_t>(back.size())));
         back.resize(expect.size());

@@ -1,6 +1,7 @@
 #include "inmemfile.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 QORA_InMemoryFile::QORA_InMemoryFile() : _block(new char[kInitialSize]) {
@@ -47,13 +48,13 @@ int QORA_InMemoryFile::Seek(int64_t offset, int origin) {
     const ptrdiff_t delta = static_cast<int32_t>(offset);
     const char* base;
     switch (origin) {
-        case 0:
+        case SEEK_SET:
             base = _start;
             break;
-        case 1:
+        case SEEK_CUR:
             base = _pos;
             break;
-        case 2:
+        case SEEK_END:
             base = _end;
             break;
         default:

@@ -1,0 +1,7 @@
+// The value unit: a case is a row of 8-byte units, one per number and as
+// many as a string's bytes need (at least one), in the file and in memory.
+#pragma once
+
+#include <cstdint>
+
+enum : int32_t { kValueUnit = 8 };
