@@ -57,12 +57,23 @@ void PruneStoredSets(QORA_DataSource& source, bool rewrite) {
 void RepairNames(QORA_DataSource& source) {
     // Names are compared by their lookup keys, so that names differing only in
     // case, which no lookup can tell apart, count as repeats too. The keys
-    // are those of variables that keep their names.
+    // are those of variables that keep their names, one after another in a
+    // string reserved in full for the table to point into.
     NameTable keys(size_t(source.ColumnCount()));
+    size_t bytes = 0;
+    for (int i = 0; i < source.ColumnCount(); ++i) bytes += source.GetVariable(i).GetKey().size();
+    std::string kept;
+    kept.reserve(bytes);
     std::vector<int> marked;
     for (int i = 0; i < source.ColumnCount(); ++i) {
         const QORA_Variable& var = source.GetVariable(i);
-        if (!IsAcceptableName(var.GetName()) || !keys.Insert(var.GetKey(), i)) marked.push_back(i);
+        const std::string key = var.GetKey();
+        kept += key;
+        if (!IsAcceptableName(var.GetName()) ||
+            !keys.Insert(std::string_view(kept).substr(kept.size() - key.size()), i)) {
+            kept.resize(kept.size() - key.size());
+            marked.push_back(i);
+        }
     }
     // The counter only rises, so no name is given twice.
     int counter = 0;

@@ -212,9 +212,10 @@ void GenerateShortNames(const QORA_DataSource& source, HeaderSettings& settings)
     for (int i = 0; i < count; ++i) {
         const QORA_Variable& var = source.GetVariable(i);
         list[i].first = var.GetName();
-        if (var.GetKey().size() > kShortNameBytes) continue;
-        list[i].second = var.GetKey();
-        used.insert(var.GetKey());
+        std::string key = var.GetKey();
+        if (key.size() > kShortNameBytes) continue;
+        list[i].second = key;
+        used.insert(std::move(key));
         named[i] = true;
     }
     for (int i = 0; i < count; ++i) {

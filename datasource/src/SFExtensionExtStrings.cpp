@@ -138,11 +138,9 @@ bool TakeSegments(const QORA_DataSource& source, int index, int width, const Fil
     if (width <= kMaxShortString || width > QORA_Variable::MAX_STRING_TYPE) return false;
     const int count = Plan::SegmentCount(width);
     if (count > source.ColumnCount() - index) return false;
-    std::string rekeyed;
-    auto key = [&](const QORA_Variable& var) -> const std::string& {
+    auto key = [&](const QORA_Variable& var) {
         if (!text.Rekeys()) return var.GetKey();
-        rekeyed = MakeLookupKey(var.GetName().data(), var.GetName().size());
-        return rekeyed;
+        return MakeLookupKey(var.GetName().data(), var.GetName().size());
     };
     const std::string base = SegmentBase(key(source.GetVariable(index)));
     const int full = width / int(Plan::kSureBytes), rest = width % int(Plan::kSureBytes);

@@ -92,7 +92,7 @@ SystemFileDataSource::SaveDS::~SaveDS() { Finish(); }
 void SystemFileDataSource::SaveDS::PrepareDictionary() {
     std::set<std::string> keys;
     for (int i = 0; i < ColumnCount(); ++i) {
-        const std::string& key = GetVariable(i).GetKey();
+        const std::string key = GetVariable(i).GetKey();
         if (!keys.insert(key).second) RaiseError(kErrDuplicateKey, key);
     }
     PrepareExtensions();

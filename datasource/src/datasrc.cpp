@@ -117,7 +117,7 @@ VariableFinder::VariableFinder(const QORA_DataSource& source)
     for (int i = 0; i < source.ColumnCount(); ++i) bytes += source.GetVariable(i).GetKey().size();
     fKeys.reserve(bytes);
     for (int i = 0; i < source.ColumnCount(); ++i) {
-        const std::string& key = source.GetVariable(i).GetKey();
+        const std::string key = source.GetVariable(i).GetKey();
         fKeys += key;
         fTable.Insert(std::string_view(fKeys).substr(fKeys.size() - key.size()), i);
     }

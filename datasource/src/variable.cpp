@@ -78,14 +78,35 @@ std::string MakeLookupKey(const char* name, size_t length) {
     return std::string(key, std::clamp(n, 0, static_cast<int>(kKeySize)));
 }
 
+namespace {
+
+char AsciiUpper(char c) { return 'a' <= c && c <= 'z' ? char(c - 'a' + 'A') : c; }
+
+bool IsAsciiUpperOf(const std::string& key, const std::string& name) {
+    if (key.size() != name.size()) return false;
+    for (size_t i = 0; i < key.size(); ++i)
+        if (key[i] != AsciiUpper(name[i])) return false;
+    return true;
+}
+
+const unsigned char kNoMissingValues[QORA_VariableImpl::kMissingSlots]
+                                    [QORA_VariableImpl::kMissingSlotSize] = {};
+
+}  // namespace
+
 QORA_VariableImpl::QORA_VariableImpl(int type)
     : fMeasure(type == 0 ? 0 : 1),
       fAlign(type == 0 ? 1 : 0),
+      fKeyIsUpperName(1),
       fPrintFormat(PackFormat(DefaultFormat(type))),
       fWriteFormat(fPrintFormat),
       fType(static_cast<int16_t>(type)),
       fColumnWidth(static_cast<int16_t>(DefaultColumnWidth(type))),
       fID(NextIdentity()) {}
+
+const unsigned char (*QORA_VariableImpl::Missing() const)[kMissingSlotSize] {
+    return fRare.Get() ? fRare.Get()->fMissing : kNoMissingValues;
+}
 
 QORA_Variable::QORA_Variable(int type) {
     QORA_ASSERT(0 <= type && type <= MAX_STRING_TYPE);
@@ -112,7 +133,20 @@ void QORA_Variable::SetName(const char* name, size_t length) {
     while (length > 0 && name[length - 1] == ' ') --length;
     QORA_VariableImpl& impl = Edit();
     impl.fName.assign(name, length);
-    impl.fKey = MakeLookupKey(impl.fName.data(), impl.fName.size());
+    std::string key = MakeLookupKey(impl.fName.data(), impl.fName.size());
+    impl.fKeyIsUpperName = IsAsciiUpperOf(key, impl.fName);
+    if (!impl.fKeyIsUpperName)
+        impl.fRare.Make().fKey = std::move(key);
+    else if (impl.fRare.Get())
+        impl.fRare.Make().fKey = std::string();
+}
+
+std::string QORA_Variable::GetKey() const {
+    const QORA_VariableImpl& impl = Impl();
+    if (!impl.fKeyIsUpperName) return impl.fRare.Get()->fKey;
+    std::string key = impl.fName;
+    for (char& c : key) c = AsciiUpper(c);
+    return key;
 }
 
 void QORA_Variable::SetType(int type) {
@@ -139,7 +173,7 @@ int QORA_Variable::GetMissingValues(void* v1, void* v2, void* v3) const {
     const QORA_VariableImpl& impl = Impl();
     void* slots[kMissingSlots] = {v1, v2, v3};
     for (int k = 0; k < kMissingSlots; ++k)
-        if (slots[k]) std::memcpy(slots[k], impl.fMissing[k], kMissingSlotSize);
+        if (slots[k]) std::memcpy(slots[k], impl.Missing()[k], kMissingSlotSize);
     return impl.fMissingCode;
 }
 
@@ -154,7 +188,7 @@ void QORA_Variable::SetMissingValues(int code, const void* v1, const void* v2, c
     const void* values[kMissingSlots] = {v1, v2, v3};
     for (int k = 0; k < n; ++k) std::memcpy(slots[k], values[k], kMissingSlotSize);
     QORA_VariableImpl& impl = Edit();
-    std::memcpy(impl.fMissing, slots, sizeof slots);
+    if (code != 0 || impl.fRare.Get()) std::memcpy(impl.fRare.Make().fMissing, slots, sizeof slots);
     impl.fMissingCode = static_cast<int8_t>(code);
 }
 
@@ -189,13 +223,14 @@ void QORA_Variable::SetMissingRange(const double* low, const double* high, const
 bool QORA_Variable::IsMissing(const void* value) const {
     const QORA_VariableImpl& impl = Impl();
     const int code = impl.fMissingCode;
+    const auto* missing = impl.Missing();
     if (impl.fType != 0) {
         if (code < 1) return false;
         const auto* bytes = static_cast<const unsigned char*>(value);
         if (!AllBlanks(bytes + kMissingSlotSize, (ValueUnits() - 1) * size_t(kMissingSlotSize)))
             return false;
         for (int k = 0; k < code; ++k)
-            if (std::memcmp(bytes, impl.fMissing[k], kMissingSlotSize) == 0) return true;
+            if (std::memcmp(bytes, missing[k], kMissingSlotSize) == 0) return true;
         return false;
     }
     const uint64_t bits = Bits(value);
@@ -203,13 +238,13 @@ bool QORA_Variable::IsMissing(const void* value) const {
     if (bits == Bits(&sysmis)) return true;
     if (code > 0) {
         for (int k = 0; k < code; ++k)
-            if (bits == Bits(impl.fMissing[k])) return true;
+            if (bits == Bits(missing[k])) return true;
         return false;
     }
-    if (code == kMissingRangeAndValue && bits == Bits(impl.fMissing[2])) return true;
+    if (code == kMissingRangeAndValue && bits == Bits(missing[2])) return true;
     if (code == kMissingRange || code == kMissingRangeAndValue) {
         const double x = Number(value);
-        return Number(impl.fMissing[0]) <= x && x <= Number(impl.fMissing[1]);
+        return Number(missing[0]) <= x && x <= Number(missing[1]);
     }
     return false;
 }
@@ -235,6 +270,6 @@ bool QORA_Variable::operator==(const QORA_Variable& other) const {
            a.fMissingCode == b.fMissingCode && a.fPrintFormat == b.fPrintFormat &&
            a.fWriteFormat == b.fWriteFormat && a.fColumnWidth == b.fColumnWidth &&
            a.fMeasure == b.fMeasure && a.fAlign == b.fAlign &&
-           std::memcmp(a.fMissing, b.fMissing, code * size_t(kMissingSlotSize)) == 0 &&
+           std::memcmp(a.Missing(), b.Missing(), code * size_t(kMissingSlotSize)) == 0 &&
            a.fValueLabels == b.fValueLabels && a.fAttributes == b.fAttributes;
 }

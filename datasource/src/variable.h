@@ -47,7 +47,7 @@ class QORA_Variable : public QORA_Variable_Enumerations {
     int32_t GetID() const { return Impl().fID; }
 
     const std::string& GetName() const { return Impl().fName; }
-    const std::string& GetKey() const { return Impl().fKey; }
+    std::string GetKey() const;
     void SetName(const char* name);
     void SetName(const char* name, size_t length);
 

@@ -32,9 +32,34 @@ class QORA_VariableImpl : public QORA_RefCntObject, public QORA_Variable_Enumera
     int8_t fMissingCode = 0;
     uint8_t fMeasure : 2;
     uint8_t fAlign : 2;
+    // Whether the lookup key is the name in ASCII upper case, as it is for
+    // most names: such a key is not kept.
+    uint8_t fKeyIsUpperName : 1;
     std::string fName;
-    std::string fKey;
-    unsigned char fMissing[kMissingSlots][kMissingSlotSize] = {};
+    // What most variables lack, kept apart so that they take no room for it.
+    struct Rare {
+        std::string fKey;  // while fKeyIsUpperName is false
+        unsigned char fMissing[kMissingSlots][kMissingSlotSize] = {};
+    };
+    // Copied with the variable; null while the variable has no rare field.
+    class RarePtr {
+      public:
+        RarePtr() = default;
+        RarePtr(const RarePtr& other)
+            : fp(other.fp ? std::make_unique<Rare>(*other.fp) : nullptr) {}
+        RarePtr& operator=(const RarePtr&) = delete;
+        const Rare* Get() const { return fp.get(); }
+        Rare& Make() {
+            if (!fp) fp = std::make_unique<Rare>();
+            return *fp;
+        }
+
+      private:
+        std::unique_ptr<Rare> fp;
+    };
+    RarePtr fRare;
+    // The missing value slots, zero while the variable has none.
+    const unsigned char (*Missing() const)[kMissingSlotSize];
     // Labels are never edited in place: setting one makes a new string, and
     // clones share it. The string goes when its last variable does.
     std::shared_ptr<const std::string> fpLabel;

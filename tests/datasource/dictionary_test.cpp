@@ -140,6 +140,35 @@ TEST(VariableTest, NumericMissingValues) {
     for (const auto& [var, x, missing] : rows) EXPECT_EQ(var->IsMissing(&x), missing) << x;
 }
 
+// A variable keeps the key its name had when set, whether or not the key is
+// the name in ASCII upper case, and a changed copy leaves the original's
+// name, key and missing values alone.
+TEST(VariableTest, KeysAndMissingValuesFollowTheirOwnCopy) {
+    fixture::Utf8Mode utf8;
+    const std::string names[] = {
+        "", "v1", "ABC", "caf\xc3\xa9", "\xc3\xa9t\xc3\xa9_x", std::string(200, 'q')};
+    const std::string other = "Other\xc3\xa9";
+    const double one = 1, two = 2;
+    for (const std::string& name : names) {
+        QORA_Variable var(0);
+        var.SetName(name.data(), name.size());
+        var.SetMissingNumbers(&one, nullptr, nullptr);
+        QORA_Variable copy = var;
+        copy.SetName(other.data(), other.size());
+        copy.SetMissingNumbers(&two, &one, nullptr);
+        EXPECT_EQ(var.GetKey(), MakeLookupKey(name.data(), name.size())) << name;
+        EXPECT_EQ(copy.GetKey(), MakeLookupKey(other.data(), other.size()));
+        copy.SetName(name.data(), name.size());
+        EXPECT_EQ(copy.GetKey(), var.GetKey()) << name;
+        double v[3] = {};
+        EXPECT_EQ(var.GetMissingValues(&v[0], &v[1], &v[2]), 1);
+        EXPECT_EQ(v[0], 1.0);
+        EXPECT_EQ(v[1], 0.0);
+        EXPECT_TRUE(copy.IsMissing(&two));
+        EXPECT_FALSE(var.IsMissing(&two));
+    }
+}
+
 TEST(VLMapTest, KeysThatReadAsNaNStayFindable) {
     // String chunks whose top bytes are FF read as NaNs; every key must still
     // be found and none stored twice.
