@@ -256,7 +256,7 @@ TEST(QoraConv, RowsAcrossTheReadBufferReadWhole) {
     for (const Case& c : cases) {
         fixture::TempDir dir;
         const std::string base = dir.Path() + "/";
-        std::ofstream(base + "in.csv") << c.csv;
+        std::ofstream(base + "in.csv", std::ios::binary) << c.csv;
         const fixture::ToolRun run = Conv(base + "in.csv " + base + "o.qsf");
         ASSERT_EQ(run.exitCode, 0) << run.output;
         ASSERT_EQ(Conv(base + "o.qsf " + base + "o.csv").exitCode, 0);
