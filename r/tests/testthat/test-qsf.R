@@ -98,7 +98,7 @@ test_that("a file R writes, copied by the Python package, reads back the same", 
   p <- tempfile(fileext = ".qsf")
   q <- tempfile(fileext = ".qsf")
   write_qsf(df, p)
-  copy <- sprintf("import sys; sys.path.insert(0, %s); import qoraio; qoraio.write(qoraio.read(%s, user_missing=True), %s, meta=qoraio.read_meta(%s))",
+  copy <- sprintf("import sys; sys.path.insert(0, %s); import qoraio; qoraio.write(qoraio.read(%s), %s, meta=qoraio.read_meta(%s))",
                   shQuote(file.path(home, "python")), shQuote(p), shQuote(q), shQuote(p))
   expect_identical(system2(python, c("-c", shQuote(copy))), 0L)
   expect_identical(read_qsf(q, user_missing = TRUE), read_qsf(p, user_missing = TRUE))
