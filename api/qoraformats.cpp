@@ -97,11 +97,9 @@ int SetFormat(bool print, int handle, const char* name, int type, int decimals, 
 }
 
 int GetFormat(bool print, int handle, const char* name, int* type, int* decimals, int* width) {
-    if (type == nullptr || decimals == nullptr || width == nullptr) return kCatchHandle;
-    *type = kDefaultCode;
-    *width = kDefaultWidth;
-    *decimals = kDefaultDecimals;
-    return VariableCall(handle, name, AccessAny, [&](FileEntry&, QORA_Variable& var) {
+    const Outputs outputs(Out(type, kDefaultCode), Out(width, kDefaultWidth),
+                          Out(decimals, kDefaultDecimals));
+    return VariableCall(handle, name, AccessAny, outputs, [&](FileEntry&, QORA_Variable& var) {
         const QORA_Format format = print ? var.GetPrintFormat() : var.GetWriteFormat();
         *width = format.width;
         *decimals = format.decimals;
