@@ -29,6 +29,7 @@ enum CatchAll : int {
     kCatchHandle = QORA_STATUS_BAD_FILE_HANDLE,
 };
 
+// Keeps an empty value (0, '\0', nullptr) from deciding the type of its output.
 template <typename T>
 struct NoDeduction {
     using Type = T;
