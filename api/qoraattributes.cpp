@@ -118,16 +118,16 @@ int AddOne(Attributes& attributes, const char* name, int sub, const char* text, 
 }  // namespace
 
 int QORA_API qoraGetFileAttributes(int handle, char*** names, char*** texts, int* count) {
-    const Outputs outputs(Out(names, nullptr), Out(texts, nullptr), Out(count, 0));
-    return EntryCall(handle, AccessAny, kCatchHandle, outputs, [&](FileEntry& entry) {
+    const Outputs out(Out(names, nullptr), Out(texts, nullptr), Out(count, 0));
+    return EntryCall(handle, AccessAny, kCatchHandle, out, [&](FileEntry& entry) {
         return HandOut(entry.fpDataSource->FileAttributes(), names, texts, count);
     });
 }
 
 int QORA_API qoraGetVarAttributes(int handle, const char* varName, char*** names, char*** texts,
                                   int* count) {
-    const Outputs outputs(Out(names, nullptr), Out(texts, nullptr), Out(count, 0));
-    return VariableCall(handle, varName, AccessAny, outputs, [&](FileEntry&, QORA_Variable& var) {
+    const Outputs out(Out(names, nullptr), Out(texts, nullptr), Out(count, 0));
+    return VariableCall(handle, varName, AccessAny, out, [&](FileEntry&, QORA_Variable& var) {
         return HandOut(var.GetAttributes(), names, texts, count);
     });
 }

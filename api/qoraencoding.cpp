@@ -39,8 +39,8 @@ int QORA_API qoraSetInterfaceEncoding(int encoding) {
 int QORA_API qoraGetInterfaceEncoding() { return mbIsUtf8Mode(); }
 
 int QORA_API qoraGetFileEncoding(int handle, char* encoding) {
-    const Outputs outputs(Out(encoding, '\0'));
-    return FileCall(handle, outputs, [&](const SystemFileDataSource& file) {
+    const Outputs out(Out(encoding, '\0'));
+    return FileCall(handle, out, [&](const SystemFileDataSource& file) {
         mbCopyBounded(encoding, FileEncodingName(file.Settings()).c_str(), kMaxEncodingName + 1);
         return QORA_STATUS_OK;
     });
@@ -48,8 +48,8 @@ int QORA_API qoraGetFileEncoding(int handle, char* encoding) {
 
 // The whole name counts, however long.
 int QORA_API qoraGetFileCodePage(int handle, int* codePage) {
-    const Outputs outputs(Out(codePage, 0));
-    return FileCall(handle, outputs, [&](const SystemFileDataSource& file) {
+    const Outputs out(Out(codePage, 0));
+    return FileCall(handle, out, [&](const SystemFileDataSource& file) {
         const long number = EncodingNameToCodePage(FileEncodingName(file.Settings()).c_str());
         if (number == 0) return QORA_STATUS_NO_SYSTEM_FILE;
         *codePage = int(number);
@@ -64,8 +64,8 @@ int QORA_API qoraIsCompatibleEncoding(int handle, int* compatible) {
 #else
 int QORA_API qoraIsCompatibleEndoding(int handle, int* compatible) {
 #endif
-    const Outputs outputs(Out(compatible, 1));
-    return FileCall(handle, outputs, [&](const SystemFileDataSource& file) {
+    const Outputs out(Out(compatible, 1));
+    return FileCall(handle, out, [&](const SystemFileDataSource& file) {
         const std::string name = FileEncodingName(file.Settings());
         *compatible =
             IsSameEncoding(name.c_str(), InterfaceEncodingName().c_str()) && !file.IsSwapped();

@@ -52,8 +52,8 @@ int StoreText(int handle, int subtype, const char* text) {
 // Reads the record of the subtype from its start into text, at most maxBytes
 // bytes, terminates them and closes the reader again.
 int ReadText(int handle, int subtype, char* text, int maxBytes) {
-    const Outputs outputs(Out(text, '\0'));
-    return EntryCall(handle, AccessAny, kCatchCaseIn, outputs, [&](FileEntry& entry) -> int {
+    const Outputs out(Out(text, '\0'));
+    return EntryCall(handle, AccessAny, kCatchCaseIn, out, [&](FileEntry& entry) -> int {
         if (entry.fMode == WriteMode) return QORA_STATUS_NOT_OPENED_FOR_READING;
         const int32_t size = entry.fpDataSource->GetExtension(subtype).Impl()->ElementSize();
         entry.CloseExtensionReader(subtype);
@@ -116,8 +116,8 @@ int QORA_API qoraGetExtensionData(int handle, int subType, int bufferSize, int* 
 }
 
 int QORA_API qoraQueryType7(int handle, int subType, int* present) {
-    const Outputs outputs(Out(present, 0));
-    return EntryCall(handle, AccessAny, kCatchHandle, outputs, [&](FileEntry& entry) -> int {
+    const Outputs out(Out(present, 0));
+    return EntryCall(handle, AccessAny, kCatchHandle, out, [&](FileEntry& entry) -> int {
         if (entry.fMode == WriteMode) return QORA_STATUS_NOT_OPENED_FOR_READING;
         if (subType < 0 || subType >= FileEntry::kReaderSlots) return QORA_STATUS_BAD_SUBTYPE;
         const SystemFileDataSource* file = entry.SystemFileOrParent();
@@ -155,8 +155,8 @@ int QORA_API qoraGetKIVGUID(int handle, char* text) {
 }
 
 int QORA_API qoraGetKIVInfo(int handle, int* length, int* lastWord) {
-    const Outputs outputs(Out(length, 0), Out(lastWord, 0));
-    return EntryCall(handle, AccessAny, kCatchCaseIn, outputs, [&](FileEntry& entry) -> int {
+    const Outputs out(Out(length, 0), Out(lastWord, 0));
+    return EntryCall(handle, AccessAny, kCatchCaseIn, out, [&](FileEntry& entry) -> int {
         if (entry.fMode == WriteMode) return QORA_STATUS_NOT_OPENED_FOR_READING;
         if (!HasKIVData(entry)) return QORA_WARN_NO_KIV_INFO;
         *length = entry.fpDataSource->GetExtension(kKIVExtension).Impl()->ElementCount();
@@ -193,8 +193,8 @@ int QORA_API qoraSetKIVNext(int handle, const void* data, int length) {
 }
 
 int QORA_API qoraGetKIVFirst(int handle, void* data, int maxData, int* length) {
-    const Outputs outputs(Out(length, 0));
-    return EntryCall(handle, AccessAny, kCatchCaseIn, outputs, [&](FileEntry& entry) -> int {
+    const Outputs out(Out(length, 0));
+    return EntryCall(handle, AccessAny, kCatchCaseIn, out, [&](FileEntry& entry) -> int {
         if (entry.fMode == WriteMode) return QORA_STATUS_NOT_OPENED_FOR_READING;
         if (!HasKIVData(entry)) return QORA_WARN_NO_KIV_INFO;
         if (data == nullptr && maxData > 0) return kCatchCaseIn;

@@ -137,9 +137,9 @@ int SetFormat(bool print, int handle, const char* name, int type, int decimals, 
 }
 
 int GetFormat(bool print, int handle, const char* name, int* type, int* decimals, int* width) {
-    const Outputs outputs(Out(type, int(kFormatF)), Out(width, kDefaultWidth),
-                          Out(decimals, kDefaultDecimals));
-    return VariableCall(handle, name, AccessAny, outputs, [&](FileEntry&, QORA_Variable& var) {
+    const Outputs out(Out(type, int(kFormatF)), Out(width, kDefaultWidth),
+                      Out(decimals, kDefaultDecimals));
+    return VariableCall(handle, name, AccessAny, out, [&](FileEntry&, QORA_Variable& var) {
         const QORA_Format format = print ? var.GetPrintFormat() : var.GetWriteFormat();
         *width = format.width;
         *decimals = format.decimals;

@@ -97,8 +97,8 @@ int CloseAnyMode(int handle) {
 }
 
 int CaseCountOf(int handle, int* count) {
-    const Outputs outputs(Out(count, -1));
-    return EntryCall(handle, AccessAny, kCatchHandle, outputs, [&](FileEntry& entry) -> int {
+    const Outputs out(Out(count, -1));
+    return EntryCall(handle, AccessAny, kCatchHandle, out, [&](FileEntry& entry) -> int {
         if (entry.fMode == WriteMode) return QORA_STATUS_NOT_OPENED_FOR_READING;
         const int64_t cases = entry.fpDataSource->CaseCount();
         // Every negative count means "unknown", which callers know as -1.
@@ -174,8 +174,8 @@ int QORA_API qoraCloseWrite(int handle) { return CloseAnyMode(handle); }
 int QORA_API qoraCloseAppend(int handle) { return CloseAnyMode(handle); }
 
 int QORA_API qoraGetNumberofVariables(int handle, int* count) {
-    const Outputs outputs(Out(count, 0));
-    return EntryCall(handle, AccessAny, kCatchHandle, outputs, [&](FileEntry& entry) {
+    const Outputs out(Out(count, 0));
+    return EntryCall(handle, AccessAny, kCatchHandle, out, [&](FileEntry& entry) {
         *count = entry.fpDataSource->ColumnCount();
         return QORA_STATUS_OK;
     });
@@ -185,8 +185,8 @@ int QORA_API qoraGetNumberofCases(int handle, int* count) { return CaseCountOf(h
 int QORA_API qoraGetEstimatedNofCases(int handle, int* count) { return CaseCountOf(handle, count); }
 
 int QORA_API qoraGetCaseSize(int handle, int* size) {
-    const Outputs outputs(Out(size, 0));
-    return EntryCall(handle, AccessAny, kCatchHandle, outputs, [&](FileEntry& entry) -> int {
+    const Outputs out(Out(size, 0));
+    return EntryCall(handle, AccessAny, kCatchHandle, out, [&](FileEntry& entry) -> int {
         if (!entry.fCommitted) return QORA_STATUS_DICT_NOT_COMMITTED;
         const int units = entry.fpDataSource->ValueCount();
         if (units <= 0x0FFFFFFF) *size = units * 8;

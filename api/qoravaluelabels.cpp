@@ -92,20 +92,19 @@ int SetLabelSet(int handle, const char* const* varNames, int numVars, bool numer
 
 int GetOneLabel(int handle, const char* varName, bool numeric, const void* value, char* label,
                 int labelSize, int* labelLength) {
-    const Outputs outputs(Out(labelSize >= 1 ? label : nullptr, '\0'), Optional(labelLength, 0));
-    return VariableCall(
-        handle, varName, AccessAny, outputs, [&](FileEntry&, QORA_Variable& var) -> int {
-            if (const int status = CheckKind(var, numeric)) return status;
-            const QORA_VLMap map = var.GetValueLabels();
-            if (map.Count() == 0) return QORA_WARN_NO_LABELS;
-            const std::optional<std::string_view> text =
-                numeric ? map.Lookup(*static_cast<const double*>(value))
-                        : map.Lookup(static_cast<const char*>(value), var.GetType());
-            if (!text) return QORA_WARN_NO_LABEL;
-            mbCopyBounded(label, text->data(), size_t(labelSize));
-            if (labelLength != nullptr) *labelLength = static_cast<int>(std::strlen(label));
-            return QORA_STATUS_OK;
-        });
+    const Outputs out(Out(labelSize >= 1 ? label : nullptr, '\0'), Optional(labelLength, 0));
+    return VariableCall(handle, varName, AccessAny, out, [&](FileEntry&, QORA_Variable& var) {
+        if (const int status = CheckKind(var, numeric)) return status;
+        const QORA_VLMap map = var.GetValueLabels();
+        if (map.Count() == 0) return QORA_WARN_NO_LABELS;
+        const std::optional<std::string_view> text =
+            numeric ? map.Lookup(*static_cast<const double*>(value))
+                    : map.Lookup(static_cast<const char*>(value), var.GetType());
+        if (!text) return QORA_WARN_NO_LABEL;
+        mbCopyBounded(label, text->data(), size_t(labelSize));
+        if (labelLength != nullptr) *labelLength = static_cast<int>(std::strlen(label));
+        return QORA_STATUS_OK;
+    });
 }
 
 // Hands out every label of a variable: values (doubles, or copies of the
@@ -114,12 +113,12 @@ int GetOneLabel(int handle, const char* varName, bool numeric, const void* value
 template <typename ValueOut, typename FreeValues>
 int GetAllLabels(int handle, const char* varName, bool numeric, ValueOut** values, char*** labels,
                  int* numLabels, FreeValues freeValues) {
-    const Outputs outputs(Out(values, nullptr), Out(labels, nullptr), Out(numLabels, 0));
+    const Outputs out(Out(values, nullptr), Out(labels, nullptr), Out(numLabels, 0));
     ValueOut* valueArray = nullptr;
     char** labelArray = nullptr;
     int count = 0;
-    const int status = VariableCall(
-        handle, varName, AccessAny, outputs, [&](FileEntry&, QORA_Variable& var) -> int {
+    const int status =
+        VariableCall(handle, varName, AccessAny, out, [&](FileEntry&, QORA_Variable& var) -> int {
             if (const int kind = CheckKind(var, numeric)) return kind;
             QORA_VLMap map = var.GetValueLabels();
             if (map.Count() == 0) return QORA_WARN_NO_LABELS;

@@ -61,8 +61,8 @@ int QORA_API qoraSetVarName(int handle, const char* name, int type) {
 }
 
 int QORA_API qoraGetVarHandle(int handle, const char* name, double* varHandle) {
-    const Outputs outputs(Out(varHandle, 0.0));
-    return EntryCall(handle, AccessAny, kCatchHandle, outputs, [&](FileEntry& entry) -> int {
+    const Outputs out(Out(varHandle, 0.0));
+    return EntryCall(handle, AccessAny, kCatchHandle, out, [&](FileEntry& entry) -> int {
         const int index = entry.FindVariable(name);
         if (index < 0) return QORA_STATUS_VAR_NOT_FOUND;
         *varHandle = index + 1.0;
@@ -71,8 +71,8 @@ int QORA_API qoraGetVarHandle(int handle, const char* name, double* varHandle) {
 }
 
 int QORA_API qoraGetVarInfo(int handle, int index, char* name, int* type) {
-    const Outputs outputs(Out(name, '\0'), Out(type, 0));
-    return EntryCall(handle, AccessAny, kCatchHandle, outputs, [&](FileEntry& entry) -> int {
+    const Outputs out(Out(name, '\0'), Out(type, 0));
+    return EntryCall(handle, AccessAny, kCatchHandle, out, [&](FileEntry& entry) -> int {
         if (!entry.fpDataSource->IsValidIndex(index)) return QORA_STATUS_VAR_NOT_FOUND;
         const QORA_Variable& var = entry.fpDataSource->GetVariable(index);
         const std::string& varName = var.GetName();
@@ -83,28 +83,26 @@ int QORA_API qoraGetVarInfo(int handle, int index, char* name, int* type) {
 }
 
 int QORA_API qoraGetVarNames(int handle, int* count, char*** names, int** types) {
-    const Outputs outputs(Out(count, 0), Out(names, nullptr), Out(types, nullptr));
+    const Outputs out(Out(count, 0), Out(names, nullptr), Out(types, nullptr));
     char** nameArray = nullptr;
     int* typeArray = nullptr;
     int n = 0;
-    const int status =
-        EntryCall(handle, AccessAny, kCatchHandle, outputs, [&](FileEntry& entry) -> int {
-            const QORA_DataSource& source = *entry.fpDataSource;
-            if (source.ColumnCount() == 0) return QORA_STATUS_BAD_FILE;
-            nameArray =
-                static_cast<char**>(std::calloc(size_t(source.ColumnCount()), sizeof(char*)));
-            typeArray = static_cast<int*>(std::calloc(size_t(source.ColumnCount()), sizeof(int)));
-            n = source.ColumnCount();
-            if (nameArray == nullptr || typeArray == nullptr) return QORA_STATUS_NO_MEMORY;
-            int result = QORA_STATUS_OK;
-            for (int i = 0; i < n; ++i) {
-                const QORA_Variable& var = source.GetVariable(i);
-                nameArray[i] = CopyForCaller(var.GetName());
-                if (nameArray[i] == nullptr) result = QORA_STATUS_NO_MEMORY;
-                typeArray[i] = var.GetType();
-            }
-            return result;
-        });
+    const int status = EntryCall(handle, AccessAny, kCatchHandle, out, [&](FileEntry& entry) {
+        const QORA_DataSource& source = *entry.fpDataSource;
+        if (source.ColumnCount() == 0) return QORA_STATUS_BAD_FILE;
+        nameArray = static_cast<char**>(std::calloc(size_t(source.ColumnCount()), sizeof(char*)));
+        typeArray = static_cast<int*>(std::calloc(size_t(source.ColumnCount()), sizeof(int)));
+        n = source.ColumnCount();
+        if (nameArray == nullptr || typeArray == nullptr) return QORA_STATUS_NO_MEMORY;
+        int result = QORA_STATUS_OK;
+        for (int i = 0; i < n; ++i) {
+            const QORA_Variable& var = source.GetVariable(i);
+            nameArray[i] = CopyForCaller(var.GetName());
+            if (nameArray[i] == nullptr) result = QORA_STATUS_NO_MEMORY;
+            typeArray[i] = var.GetType();
+        }
+        return result;
+    });
     if (status != QORA_STATUS_OK) {
         FreeNames(nameArray, typeArray, n);
         return status;
@@ -124,8 +122,8 @@ int QORA_API qoraFreeVarNames(char** names, int* types, int count) {
 
 // Without a paired short name, the first 8 bytes of the name stand in.
 int QORA_API qoraGetVarCompatName(int handle, const char* name, char* shortName) {
-    const Outputs outputs(Out(shortName, '\0'));
-    return EntryCall(handle, AccessAny, kCatchHandle, outputs, [&](FileEntry& entry) -> int {
+    const Outputs out(Out(shortName, '\0'));
+    return EntryCall(handle, AccessAny, kCatchHandle, out, [&](FileEntry& entry) -> int {
         const int index = entry.FindVariable(name);
         if (!entry.HasSystemFile()) return QORA_STATUS_NO_SYSTEM_FILE;
         if (!entry.fCommitted) return QORA_STATUS_DICT_NOT_COMMITTED;
@@ -156,17 +154,14 @@ int QORA_API qoraSetVarLabel(int handle, const char* name, const char* label) {
 
 int QORA_API qoraGetVarLabelLong(int handle, const char* name, char* buffer, int bufferLength,
                                  int* labelLength) {
-    const Outputs outputs(Out(bufferLength >= 1 ? buffer : nullptr, '\0'),
-                          Optional(labelLength, 0));
-    return VariableCall(handle, name, AccessAny, outputs,
-                        [&](FileEntry&, QORA_Variable& var) -> int {
-                            const char* label = var.GetLabel();
-                            if (label == nullptr) return QORA_WARN_NO_LABEL;
-                            mbCopyBounded(buffer, label, size_t(bufferLength));
-                            if (labelLength != nullptr)
-                                *labelLength = static_cast<int>(std::strlen(buffer));
-                            return QORA_STATUS_OK;
-                        });
+    const Outputs out(Out(bufferLength >= 1 ? buffer : nullptr, '\0'), Optional(labelLength, 0));
+    return VariableCall(handle, name, AccessAny, out, [&](FileEntry&, QORA_Variable& var) -> int {
+        const char* label = var.GetLabel();
+        if (label == nullptr) return QORA_WARN_NO_LABEL;
+        mbCopyBounded(buffer, label, size_t(bufferLength));
+        if (labelLength != nullptr) *labelLength = static_cast<int>(std::strlen(buffer));
+        return QORA_STATUS_OK;
+    });
 }
 
 int QORA_API qoraGetVarLabel(int handle, const char* name, char* buffer) {
@@ -187,19 +182,18 @@ int QORA_API qoraSetVarNMissingValues(int handle, const char* name, int count, d
 // Null value outputs are allowed: the caller may want only some of them.
 int QORA_API qoraGetVarNMissingValues(int handle, const char* name, int* count, double* value1,
                                       double* value2, double* value3) {
-    const Outputs outputs(Out(count, 0), Optional(value1, 0.0), Optional(value2, 0.0),
-                          Optional(value3, 0.0));
-    return VariableCall(
-        handle, name, AccessAny, outputs, [&](FileEntry&, QORA_Variable& var) -> int {
-            if (var.IsString()) return QORA_STATUS_NUMERIC_REQUIRED;
-            double stored[3];
-            double* outs[3] = {value1, value2, value3};
-            const int code = var.GetMissingValues(&stored[0], &stored[1], &stored[2]);
-            for (int k = 0; k < std::abs(code); ++k)
-                if (outs[k] != nullptr) *outs[k] = stored[k];
-            *count = code;
-            return QORA_STATUS_OK;
-        });
+    const Outputs out(Out(count, 0), Optional(value1, 0.0), Optional(value2, 0.0),
+                      Optional(value3, 0.0));
+    return VariableCall(handle, name, AccessAny, out, [&](FileEntry&, QORA_Variable& var) -> int {
+        if (var.IsString()) return QORA_STATUS_NUMERIC_REQUIRED;
+        double stored[3];
+        double* outs[3] = {value1, value2, value3};
+        const int code = var.GetMissingValues(&stored[0], &stored[1], &stored[2]);
+        for (int k = 0; k < std::abs(code); ++k)
+            if (outs[k] != nullptr) *outs[k] = stored[k];
+        *count = code;
+        return QORA_STATUS_OK;
+    });
 }
 
 int QORA_API qoraSetVarCMissingValues(int handle, const char* name, int count, const char* value1,
@@ -219,24 +213,23 @@ int QORA_API qoraSetVarCMissingValues(int handle, const char* name, int count, c
 // Null value buffers are allowed, as for the numeric form.
 int QORA_API qoraGetVarCMissingValues(int handle, const char* name, int* count, char* value1,
                                       char* value2, char* value3) {
-    const Outputs outputs(Out(count, 0), Optional(value1, '\0'), Optional(value2, '\0'),
-                          Optional(value3, '\0'));
-    return VariableCall(handle, name, AccessAny, outputs,
-                        [&](FileEntry&, QORA_Variable& var) -> int {
-                            if (!var.IsString()) return QORA_STATUS_STRING_REQUIRED;
-                            const int width = var.GetType();
-                            if (width > kMaxShortString) return QORA_STATUS_SHORT_STRING_REQUIRED;
-                            char stored[3][8];
-                            char* outs[3] = {value1, value2, value3};
-                            const int code = var.GetMissingValues(stored[0], stored[1], stored[2]);
-                            for (int k = 0; k < std::abs(code); ++k) {
-                                if (outs[k] == nullptr) continue;
-                                std::memcpy(outs[k], stored[k], size_t(width));
-                                outs[k][width] = '\0';
-                            }
-                            *count = code;
-                            return QORA_STATUS_OK;
-                        });
+    const Outputs out(Out(count, 0), Optional(value1, '\0'), Optional(value2, '\0'),
+                      Optional(value3, '\0'));
+    return VariableCall(handle, name, AccessAny, out, [&](FileEntry&, QORA_Variable& var) -> int {
+        if (!var.IsString()) return QORA_STATUS_STRING_REQUIRED;
+        const int width = var.GetType();
+        if (width > kMaxShortString) return QORA_STATUS_SHORT_STRING_REQUIRED;
+        char stored[3][8];
+        char* outs[3] = {value1, value2, value3};
+        const int code = var.GetMissingValues(stored[0], stored[1], stored[2]);
+        for (int k = 0; k < std::abs(code); ++k) {
+            if (outs[k] == nullptr) continue;
+            std::memcpy(outs[k], stored[k], size_t(width));
+            outs[k][width] = '\0';
+        }
+        *count = code;
+        return QORA_STATUS_OK;
+    });
 }
 
 int QORA_API qoraSetVarMeasureLevel(int handle, const char* name, int level) {
@@ -247,8 +240,8 @@ int QORA_API qoraSetVarMeasureLevel(int handle, const char* name, int level) {
 }
 
 int QORA_API qoraGetVarMeasureLevel(int handle, const char* name, int* level) {
-    const Outputs outputs(Out(level, 0));
-    return VariableCall(handle, name, AccessAny, outputs, [&](FileEntry&, QORA_Variable& var) {
+    const Outputs out(Out(level, 0));
+    return VariableCall(handle, name, AccessAny, out, [&](FileEntry&, QORA_Variable& var) {
         *level = var.GetMeasureLevel();
         return QORA_STATUS_OK;
     });
@@ -262,8 +255,8 @@ int QORA_API qoraSetVarAlignment(int handle, const char* name, int alignment) {
 }
 
 int QORA_API qoraGetVarAlignment(int handle, const char* name, int* alignment) {
-    const Outputs outputs(Out(alignment, 1));
-    return VariableCall(handle, name, AccessAny, outputs, [&](FileEntry&, QORA_Variable& var) {
+    const Outputs out(Out(alignment, 1));
+    return VariableCall(handle, name, AccessAny, out, [&](FileEntry&, QORA_Variable& var) {
         if (var.GetAlignment() <= 2) *alignment = var.GetAlignment();
         return QORA_STATUS_OK;
     });
@@ -279,8 +272,8 @@ int QORA_API qoraSetVarColumnWidth(int handle, const char* name, int width) {
 }
 
 int QORA_API qoraGetVarColumnWidth(int handle, const char* name, int* width) {
-    const Outputs outputs(Out(width, 0));
-    return VariableCall(handle, name, AccessAny, outputs, [&](FileEntry&, QORA_Variable& var) {
+    const Outputs out(Out(width, 0));
+    return VariableCall(handle, name, AccessAny, out, [&](FileEntry&, QORA_Variable& var) {
         *width = var.GetColumnWidth();
         return QORA_STATUS_OK;
     });
