@@ -1,7 +1,7 @@
 // A handle's variable names by lookup key. The keys are copies, kept in
-// blocks that never move, so that the table can point into them whatever
-// later happens to the variables: a large dictionary costs a few blocks
-// instead of a node and a key string for each variable.
+// blocks that never move: the table can point into them whatever later
+// happens to the variables, and a dictionary of any size takes only a few
+// allocations.
 #pragma once
 
 #include <cstddef>

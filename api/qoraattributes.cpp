@@ -115,27 +115,19 @@ int AddOne(Attributes& attributes, const char* name, int sub, const char* text, 
     return QORA_STATUS_OK;
 }
 
-bool ClearOutputs(char*** names, char*** texts, int* count) {
-    if (names == nullptr || texts == nullptr || count == nullptr) return false;
-    *names = nullptr;
-    *texts = nullptr;
-    *count = 0;
-    return true;
-}
-
 }  // namespace
 
 int QORA_API qoraGetFileAttributes(int handle, char*** names, char*** texts, int* count) {
-    if (!ClearOutputs(names, texts, count)) return kCatchHandle;
-    return EntryCall(handle, AccessAny, kCatchHandle, [&](FileEntry& entry) {
+    const Outputs out(Out(names, nullptr), Out(texts, nullptr), Out(count, 0));
+    return EntryCall(handle, AccessAny, kCatchHandle, out, [&](FileEntry& entry) {
         return HandOut(entry.fpDataSource->FileAttributes(), names, texts, count);
     });
 }
 
 int QORA_API qoraGetVarAttributes(int handle, const char* varName, char*** names, char*** texts,
                                   int* count) {
-    if (!ClearOutputs(names, texts, count)) return kCatchHandle;
-    return VariableCall(handle, varName, AccessAny, [&](FileEntry&, QORA_Variable& var) {
+    const Outputs out(Out(names, nullptr), Out(texts, nullptr), Out(count, 0));
+    return VariableCall(handle, varName, AccessAny, out, [&](FileEntry&, QORA_Variable& var) {
         return HandOut(var.GetAttributes(), names, texts, count);
     });
 }

@@ -29,9 +29,56 @@ enum CatchAll : int {
     kCatchHandle = QORA_STATUS_BAD_FILE_HANDLE,
 };
 
-// Runs body() and returns its status, or catchAll when it throws.
+// Keeps an empty value (0, '\0', nullptr) from deciding the type of its output.
+template <typename T>
+struct NoDeduction {
+    using Type = T;
+};
+
+// An output argument of a call: count places from at, each set to empty
+// before anything is checked, as a failed call leaves its outputs empty. A
+// required output the caller gives no place for fails the call; an optional
+// one is then skipped.
+template <typename T>
+struct Out {
+    Out(T* at, typename NoDeduction<T>::Type empty, int count = 1, bool optional = false)
+        : fAt(at), fEmpty(empty), fCount(count), fOptional(optional) {}
+    T* fAt;
+    T fEmpty;
+    int fCount;
+    bool fOptional;
+};
+
+// An output the caller may leave out with a null pointer.
+template <typename T>
+Out<T> Optional(T* at, typename NoDeduction<T>::Type empty) {
+    return Out<T>(at, empty, 1, true);
+}
+
+// The outputs of a call, cleared when it starts: all of them, or none when
+// a required one has no place, which the call reports as its catch-all.
+class Outputs {
+  public:
+    template <typename... T>
+    explicit Outputs(const Out<T>&... outs) : fGiven(((outs.fAt || outs.fOptional) && ...)) {
+        if (fGiven) (Clear(outs), ...);
+    }
+    bool Given() const { return fGiven; }
+
+  private:
+    template <typename T>
+    static void Clear(const Out<T>& out) {
+        for (int i = 0; out.fAt && i < out.fCount; ++i) out.fAt[i] = out.fEmpty;
+    }
+
+    bool fGiven;
+};
+
+// Runs body() and returns its status, or catchAll when it throws or an
+// output has no place.
 template <typename Body>
-int GuardedCall(CatchAll catchAll, Body&& body) noexcept {
+int GuardedCall(CatchAll catchAll, const Outputs& outputs, Body&& body) noexcept {
+    if (!outputs.Given()) return catchAll;
     try {
         return body();
     } catch (...) {
@@ -39,27 +86,44 @@ int GuardedCall(CatchAll catchAll, Body&& body) noexcept {
     }
 }
 
+template <typename Body>
+int GuardedCall(CatchAll catchAll, Body&& body) noexcept {
+    return GuardedCall(catchAll, Outputs(), body);
+}
+
 // Looks the handle up with the given requirement; when it passes, runs
 // body(FileEntry&) guarded, else returns the lookup's status.
 template <typename Body>
-int EntryCall(int handle, Access access, CatchAll catchAll, Body&& body) noexcept {
-    return GuardedCall(catchAll, [&]() -> int {
+int EntryCall(int handle, Access access, CatchAll catchAll, const Outputs& outputs,
+              Body&& body) noexcept {
+    return GuardedCall(catchAll, outputs, [&]() -> int {
         FileEntry* entry;
         const int status = TheHandleTable().Lookup(handle, access, &entry);
         return status == QORA_STATUS_OK ? body(*entry) : status;
     });
 }
 
+template <typename Body>
+int EntryCall(int handle, Access access, CatchAll catchAll, Body&& body) noexcept {
+    return EntryCall(handle, access, catchAll, Outputs(), body);
+}
+
 // EntryCall for a call that names a variable: runs body(FileEntry&,
 // QORA_Variable&) when the name is in the entry's name index, else returns
 // QORA_STATUS_VAR_NOT_FOUND. The catch-all is that of most calls.
 template <typename Body>
-int VariableCall(int handle, const char* name, Access access, Body&& body) noexcept {
-    return EntryCall(handle, access, kCatchHandle, [&](FileEntry& entry) -> int {
+int VariableCall(int handle, const char* name, Access access, const Outputs& outputs,
+                 Body&& body) noexcept {
+    return EntryCall(handle, access, kCatchHandle, outputs, [&](FileEntry& entry) -> int {
         const int index = entry.FindVariable(name);
         if (index < 0) return QORA_STATUS_VAR_NOT_FOUND;
         return body(entry, entry.fpDataSource->GetVariable(index));
     });
+}
+
+template <typename Body>
+int VariableCall(int handle, const char* name, Access access, Body&& body) noexcept {
+    return VariableCall(handle, name, access, Outputs(), body);
 }
 
 // Memory handed to a caller comes from std::malloc and goes back through the

@@ -138,8 +138,8 @@ int QORA_API qoraGetValueNumeric(int handle, double varHandle, double* value) {
 }
 
 int QORA_API qoraGetValueChar(int handle, double varHandle, char* value, int valueLength) {
-    if (value != nullptr && valueLength > 0) value[0] = '\0';
-    return EntryCall(handle, AccessReadCases, kCatchCaseIn, [&](FileEntry& entry) {
+    const Outputs out(Optional(valueLength > 0 ? value : nullptr, '\0'));
+    return EntryCall(handle, AccessReadCases, kCatchCaseIn, out, [&](FileEntry& entry) {
         if (entry.fCaseState != CaseLoaded) return int(QORA_STATUS_NO_CURRENT_CASE);
         const ValueSlot* slot;
         const int status = ResolveVariable(entry, varHandle, &slot);

@@ -60,10 +60,8 @@ int QORA_API qoraSetDateVariables(int handle, int numElements, const int* elemen
 }
 
 int QORA_API qoraGetDateVariables(int handle, int* numElements, int** elements) {
-    if (numElements == nullptr || elements == nullptr) return kCatchCaseIn;
-    *numElements = 0;
-    *elements = nullptr;
-    return EntryCall(handle, AccessAny, kCatchCaseIn, [&](FileEntry& entry) -> int {
+    const Outputs out(Out(numElements, 0), Out(elements, nullptr));
+    return EntryCall(handle, AccessAny, kCatchCaseIn, out, [&](FileEntry& entry) -> int {
         if (entry.fMode == WriteMode) return QORA_STATUS_NOT_OPENED_FOR_READING;
         const QORA_DataSource& source = *entry.fpDataSource;
         if (source.DateInfo().DateVarCount() == 0) return QORA_WARN_NO_DATE_INFO;

@@ -18,8 +18,8 @@ enum { kMaxEncodingName = 64 };
 
 // Runs body(file) on the system file behind the entry, or returns 29.
 template <typename Body>
-int FileCall(int handle, Body&& body) {
-    return EntryCall(handle, AccessAny, kCatchHandle, [&](FileEntry& entry) -> int {
+int FileCall(int handle, const Outputs& outputs, Body&& body) {
+    return EntryCall(handle, AccessAny, kCatchHandle, outputs, [&](FileEntry& entry) -> int {
         const SystemFileDataSource* file = entry.SystemFileOrParent();
         return file ? body(*file) : int(QORA_STATUS_NO_SYSTEM_FILE);
     });
@@ -39,9 +39,8 @@ int QORA_API qoraSetInterfaceEncoding(int encoding) {
 int QORA_API qoraGetInterfaceEncoding() { return mbIsUtf8Mode(); }
 
 int QORA_API qoraGetFileEncoding(int handle, char* encoding) {
-    if (encoding == nullptr) return kCatchHandle;
-    encoding[0] = '\0';
-    return FileCall(handle, [&](const SystemFileDataSource& file) {
+    const Outputs out(Out(encoding, '\0'));
+    return FileCall(handle, out, [&](const SystemFileDataSource& file) {
         mbCopyBounded(encoding, FileEncodingName(file.Settings()).c_str(), kMaxEncodingName + 1);
         return QORA_STATUS_OK;
     });
@@ -49,9 +48,8 @@ int QORA_API qoraGetFileEncoding(int handle, char* encoding) {
 
 // The whole name counts, however long.
 int QORA_API qoraGetFileCodePage(int handle, int* codePage) {
-    if (codePage == nullptr) return kCatchHandle;
-    *codePage = 0;
-    return FileCall(handle, [&](const SystemFileDataSource& file) {
+    const Outputs out(Out(codePage, 0));
+    return FileCall(handle, out, [&](const SystemFileDataSource& file) {
         const long number = EncodingNameToCodePage(FileEncodingName(file.Settings()).c_str());
         if (number == 0) return QORA_STATUS_NO_SYSTEM_FILE;
         *codePage = int(number);
@@ -66,9 +64,8 @@ int QORA_API qoraIsCompatibleEncoding(int handle, int* compatible) {
 #else
 int QORA_API qoraIsCompatibleEndoding(int handle, int* compatible) {
 #endif
-    if (compatible == nullptr) return kCatchHandle;
-    *compatible = 1;
-    return FileCall(handle, [&](const SystemFileDataSource& file) {
+    const Outputs out(Out(compatible, 1));
+    return FileCall(handle, out, [&](const SystemFileDataSource& file) {
         const std::string name = FileEncodingName(file.Settings());
         *compatible =
             IsSameEncoding(name.c_str(), InterfaceEncodingName().c_str()) && !file.IsSwapped();

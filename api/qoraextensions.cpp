@@ -52,9 +52,8 @@ int StoreText(int handle, int subtype, const char* text) {
 // Reads the record of the subtype from its start into text, at most maxBytes
 // bytes, terminates them and closes the reader again.
 int ReadText(int handle, int subtype, char* text, int maxBytes) {
-    if (text == nullptr) return kCatchCaseIn;
-    text[0] = '\0';
-    return EntryCall(handle, AccessAny, kCatchCaseIn, [&](FileEntry& entry) -> int {
+    const Outputs out(Out(text, '\0'));
+    return EntryCall(handle, AccessAny, kCatchCaseIn, out, [&](FileEntry& entry) -> int {
         if (entry.fMode == WriteMode) return QORA_STATUS_NOT_OPENED_FOR_READING;
         const int32_t size = entry.fpDataSource->GetExtension(subtype).Impl()->ElementSize();
         entry.CloseExtensionReader(subtype);
@@ -90,37 +89,35 @@ int QORA_API qoraSetExtensionData(int handle, int subType, int elementSize, int 
 }
 
 int QORA_API qoraGetExtensionDataDesc(int handle, int subType, int* elementSize, int* count) {
-    if (elementSize == nullptr || count == nullptr) return kCatchCaseIn;
-    *elementSize = 0;
-    *count = 0;
-    if (!IsCallerSubtype(subType)) return QORA_STATUS_BAD_EXTENSION;
-    return EntryCall(handle, AccessAny, kCatchCaseIn, [&](FileEntry& entry) -> int {
-        if (entry.fMode == WriteMode) return QORA_STATUS_NOT_OPENED_FOR_READING;
-        if (!entry.fpDataSource->HasExtension(subType)) return QORA_STATUS_OK;
-        const QORA_ExtensionImpl& record = *entry.fpDataSource->GetExtension(subType).Impl();
-        *elementSize = record.ElementSize();
-        *count = record.ElementCount();
-        return QORA_STATUS_OK;
+    return GuardedCall(kCatchCaseIn, Outputs(Out(elementSize, 0), Out(count, 0)), [&]() -> int {
+        if (!IsCallerSubtype(subType)) return QORA_STATUS_BAD_EXTENSION;
+        return EntryCall(handle, AccessAny, kCatchCaseIn, [&](FileEntry& entry) -> int {
+            if (entry.fMode == WriteMode) return QORA_STATUS_NOT_OPENED_FOR_READING;
+            if (!entry.fpDataSource->HasExtension(subType)) return QORA_STATUS_OK;
+            const QORA_ExtensionImpl& record = *entry.fpDataSource->GetExtension(subType).Impl();
+            *elementSize = record.ElementSize();
+            *count = record.ElementCount();
+            return QORA_STATUS_OK;
+        });
     });
 }
 
 int QORA_API qoraGetExtensionData(int handle, int subType, int bufferSize, int* count,
                                   void* buffer) {
-    if (count == nullptr) return kCatchCaseIn;
-    *count = 0;
-    if (!IsCallerSubtype(subType)) return QORA_STATUS_BAD_EXTENSION;
-    return EntryCall(handle, AccessAny, kCatchCaseIn, [&](FileEntry& entry) -> int {
-        if (entry.fMode == WriteMode) return QORA_STATUS_NOT_OPENED_FOR_READING;
-        if (buffer == nullptr && bufferSize > 0) return kCatchCaseIn;
-        *count = entry.ReadExtensionPiece(subType, buffer, bufferSize);
-        return QORA_STATUS_OK;
+    return GuardedCall(kCatchCaseIn, Outputs(Out(count, 0)), [&]() -> int {
+        if (!IsCallerSubtype(subType)) return QORA_STATUS_BAD_EXTENSION;
+        return EntryCall(handle, AccessAny, kCatchCaseIn, [&](FileEntry& entry) -> int {
+            if (entry.fMode == WriteMode) return QORA_STATUS_NOT_OPENED_FOR_READING;
+            if (buffer == nullptr && bufferSize > 0) return kCatchCaseIn;
+            *count = entry.ReadExtensionPiece(subType, buffer, bufferSize);
+            return QORA_STATUS_OK;
+        });
     });
 }
 
 int QORA_API qoraQueryType7(int handle, int subType, int* present) {
-    if (present == nullptr) return kCatchHandle;
-    *present = 0;
-    return EntryCall(handle, AccessAny, kCatchHandle, [&](FileEntry& entry) -> int {
+    const Outputs out(Out(present, 0));
+    return EntryCall(handle, AccessAny, kCatchHandle, out, [&](FileEntry& entry) -> int {
         if (entry.fMode == WriteMode) return QORA_STATUS_NOT_OPENED_FOR_READING;
         if (subType < 0 || subType >= FileEntry::kReaderSlots) return QORA_STATUS_BAD_SUBTYPE;
         const SystemFileDataSource* file = entry.SystemFileOrParent();
@@ -158,10 +155,8 @@ int QORA_API qoraGetKIVGUID(int handle, char* text) {
 }
 
 int QORA_API qoraGetKIVInfo(int handle, int* length, int* lastWord) {
-    if (length == nullptr || lastWord == nullptr) return kCatchCaseIn;
-    *length = 0;
-    *lastWord = 0;
-    return EntryCall(handle, AccessAny, kCatchCaseIn, [&](FileEntry& entry) -> int {
+    const Outputs out(Out(length, 0), Out(lastWord, 0));
+    return EntryCall(handle, AccessAny, kCatchCaseIn, out, [&](FileEntry& entry) -> int {
         if (entry.fMode == WriteMode) return QORA_STATUS_NOT_OPENED_FOR_READING;
         if (!HasKIVData(entry)) return QORA_WARN_NO_KIV_INFO;
         *length = entry.fpDataSource->GetExtension(kKIVExtension).Impl()->ElementCount();
@@ -198,9 +193,8 @@ int QORA_API qoraSetKIVNext(int handle, const void* data, int length) {
 }
 
 int QORA_API qoraGetKIVFirst(int handle, void* data, int maxData, int* length) {
-    if (length == nullptr) return kCatchCaseIn;
-    *length = 0;
-    return EntryCall(handle, AccessAny, kCatchCaseIn, [&](FileEntry& entry) -> int {
+    const Outputs out(Out(length, 0));
+    return EntryCall(handle, AccessAny, kCatchCaseIn, out, [&](FileEntry& entry) -> int {
         if (entry.fMode == WriteMode) return QORA_STATUS_NOT_OPENED_FOR_READING;
         if (!HasKIVData(entry)) return QORA_WARN_NO_KIV_INFO;
         if (data == nullptr && maxData > 0) return kCatchCaseIn;

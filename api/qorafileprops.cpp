@@ -42,9 +42,8 @@ int QORA_API qoraSetCompression(int handle, int compSwitch) {
 }
 
 int QORA_API qoraGetCompression(int handle, int* compSwitch) {
-    if (compSwitch == nullptr) return kCatchHandle;
-    *compSwitch = 1;
-    return EntryCall(handle, AccessAny, kCatchHandle, [&](FileEntry& entry) {
+    const Outputs out(Out(compSwitch, 1));
+    return EntryCall(handle, AccessAny, kCatchHandle, out, [&](FileEntry& entry) {
         if (const SystemFileDataSource* file = entry.SystemFileOrParent())
             *compSwitch = file->Settings().fCompressed ? 1 : 0;
         return QORA_STATUS_OK;
@@ -59,9 +58,8 @@ int QORA_API qoraSetIdString(int handle, const char* id) {
 }
 
 int QORA_API qoraGetIdString(int handle, char* id) {
-    if (id == nullptr) return kCatchHandle;
-    id[0] = '\0';
-    return EntryCall(handle, AccessAny, kCatchHandle, [&](FileEntry& entry) -> int {
+    const Outputs out(Out(id, '\0'));
+    return EntryCall(handle, AccessAny, kCatchHandle, out, [&](FileEntry& entry) -> int {
         const char* text = entry.fpDataSource->GetIdString();
         if (text == nullptr) return QORA_STATUS_BAD_FILE_HANDLE;
         CopyOut(id, text);
@@ -70,9 +68,8 @@ int QORA_API qoraGetIdString(int handle, char* id) {
 }
 
 int QORA_API qoraGetSystemString(int handle, char* text) {
-    if (text == nullptr) return kCatchHandle;
-    text[0] = '\0';
-    return EntryCall(handle, AccessAny, kCatchHandle, [&](FileEntry& entry) -> int {
+    const Outputs out(Out(text, '\0'));
+    return EntryCall(handle, AccessAny, kCatchHandle, out, [&](FileEntry& entry) -> int {
         const SystemFileDataSource* file = entry.SystemFileOrParent();
         if (file == nullptr) return QORA_STATUS_NO_SYSTEM_FILE;
         const std::string& product = file->Settings().fProduct;
@@ -82,9 +79,8 @@ int QORA_API qoraGetSystemString(int handle, char* text) {
 }
 
 int QORA_API qoraGetReleaseInfo(int handle, int* relInfo) {
-    if (relInfo == nullptr) return kCatchHandle;
-    relInfo[0] = relInfo[1] = relInfo[2] = 0;
-    return EntryCall(handle, AccessAny, kCatchHandle, [&](FileEntry& entry) -> int {
+    const Outputs out(Out(relInfo, 0, 3));
+    return EntryCall(handle, AccessAny, kCatchHandle, out, [&](FileEntry& entry) -> int {
         if (entry.fMode == WriteMode) return QORA_STATUS_OK;
         const SystemFileDataSource* file = entry.SystemFileOrParent();
         if (file == nullptr) return QORA_STATUS_NO_RELEASE_INFO;
@@ -95,9 +91,8 @@ int QORA_API qoraGetReleaseInfo(int handle, int* relInfo) {
 }
 
 int QORA_API qoraGetTimeStamp(int handle, char* fileDate, char* fileTime) {
-    if (fileDate == nullptr || fileTime == nullptr) return kCatchHandle;
-    fileDate[0] = fileTime[0] = '\0';
-    return EntryCall(handle, AccessAny, kCatchHandle, [&](FileEntry& entry) -> int {
+    const Outputs out(Out(fileDate, '\0'), Out(fileTime, '\0'));
+    return EntryCall(handle, AccessAny, kCatchHandle, out, [&](FileEntry& entry) -> int {
         const double stamp = entry.fpDataSource->GetTimeStamp();
         int day, month, year;
         const double midnight = std::floor(stamp * 1.1574074074074073e-5) * 86400.0;
@@ -127,9 +122,8 @@ int QORA_API qoraSetCaseWeightVar(int handle, const char* varName) {
 }
 
 int QORA_API qoraGetCaseWeightVar(int handle, char* varName) {
-    if (varName == nullptr) return kCatchHandle;
-    varName[0] = '\0';
-    return EntryCall(handle, AccessAny, kCatchHandle, [&](FileEntry& entry) -> int {
+    const Outputs out(Out(varName, '\0'));
+    return EntryCall(handle, AccessAny, kCatchHandle, out, [&](FileEntry& entry) -> int {
         const int index = entry.fpDataSource->GetCaseWeight();
         if (index < 0) return QORA_WARN_NO_WEIGHT;
         CopyOut(varName, entry.fpDataSource->GetVariable(index).GetName());

@@ -3,15 +3,55 @@
 
 namespace {
 
-enum { kDefaultCode = 5, kDefaultWidth = 8, kDefaultDecimals = 2 };
+// The format type codes, as the format word holds them.
+enum FormatCode : int {
+    kFormatA = 1,  // a string
+    kFormatAHex = 2,
+    kFormatComma = 3,
+    kFormatDollar = 4,
+    kFormatF = 5,
+    kFormatIB = 6,
+    kFormatPIBHex = 7,
+    kFormatP = 8,
+    kFormatPIB = 9,
+    kFormatPK = 10,
+    kFormatRB = 11,
+    kFormatRBHex = 12,
+    kFormatZ = 15,
+    kFormatN = 16,
+    kFormatE = 17,
+    kFormatDate = 20,
+    kFormatTime = 21,
+    kFormatDateTime = 22,
+    kFormatADate = 23,
+    kFormatJDate = 24,
+    kFormatDTime = 25,
+    kFormatWkDay = 26,
+    kFormatMonth = 27,
+    kFormatMoYr = 28,
+    kFormatQYr = 29,
+    kFormatWkYr = 30,
+    kFormatPct = 31,
+    kFormatDot = 32,
+    kFormatCCA = 33,
+    kFormatCCB = 34,
+    kFormatCCC = 35,
+    kFormatCCD = 36,
+    kFormatCCE = 37,
+    kFormatEDate = 38,
+    kFormatSDate = 39,
+};
 
-// Format codes a caller may name at all.
+enum { kDefaultWidth = 8, kDefaultDecimals = 2 };
+
+// Format codes a caller may name at all: the codes in between name no format.
 bool IsAcceptedCode(int code) {
-    return (code >= 1 && code <= 12) || (code >= 15 && code <= 17) || (code >= 20 && code <= 39);
+    return (code >= kFormatA && code <= kFormatRBHex) || (code >= kFormatZ && code <= kFormatE) ||
+           (code >= kFormatDate && code <= kFormatSDate);
 }
 
 // The rules of the calling layer for one format on a variable of type t.
-// They correct nothing and are separate from the dictionary's own check.
+// They refuse and never correct; the dictionary keeps whatever passes them.
 bool IsValidFormat(bool print, int t, int f, int w, int d) {
     const bool decimals = t == 0 && d >= 0 && d <= 16;  // numeric, with decimals
     const bool plain = t == 0 && d == 0;                // numeric, no decimals
@@ -19,60 +59,60 @@ bool IsValidFormat(bool print, int t, int f, int w, int d) {
     const bool even = w % 2 == 0;
     auto within = [w](int low, int high) { return w >= low && w <= high; };
     switch (f) {
-        case 1:
+        case kFormatA:
             return t >= 1 && w == t && w <= 32767 && d == 0;
-        case 2:
+        case kFormatAHex:
             return t >= 1 && even && within(2, 255) && d == 0;
-        case 3:
-        case 5:
-        case 32:
+        case kFormatComma:
+        case kFormatF:
+        case kFormatDot:
             return decimals && within(d + 1, 40);
-        case 4:
-        case 31:
-        case 33:
-        case 34:
-        case 35:
-        case 36:
-        case 37:
+        case kFormatDollar:
+        case kFormatPct:
+        case kFormatCCA:
+        case kFormatCCB:
+        case kFormatCCC:
+        case kFormatCCD:
+        case kFormatCCE:
             return decimals && within(d + 2, 40);
-        case 6:
-        case 9:
+        case kFormatIB:
+        case kFormatPIB:
             return writeOnly && decimals && within(1, 8);
-        case 7:
+        case kFormatPIBHex:
             return plain && even && within(2, 16);
-        case 8:
-        case 10:
+        case kFormatP:
+        case kFormatPK:
             return writeOnly && decimals && within(1, 16);
-        case 11:
+        case kFormatRB:
             return writeOnly && plain && within(2, 8);
-        case 12:
+        case kFormatRBHex:
             return plain && even && within(4, 16);
-        case 15:
-        case 16:
+        case kFormatZ:
+        case kFormatN:
             return decimals && within(1, 40);
-        case 17:
+        case kFormatE:
             return decimals && within(d + 6, 40);
-        case 20:
+        case kFormatDate:
             return plain && within(9, 40);
-        case 21:
+        case kFormatTime:
             return decimals && within(5, 40) && (d == 0 || w >= d + 9);
-        case 22:
+        case kFormatDateTime:
             return decimals && within(17, 40) && (d == 0 || w >= d + 21);
-        case 23:
-        case 30:
-        case 38:
-        case 39:
+        case kFormatADate:
+        case kFormatWkYr:
+        case kFormatEDate:
+        case kFormatSDate:
             return plain && within(8, 40);
-        case 24:
+        case kFormatJDate:
             return plain && within(5, 40);
-        case 25:
+        case kFormatDTime:
             return decimals && within(8, 40) && (d == 0 || w >= d + 12);
-        case 26:
+        case kFormatWkDay:
             return plain && within(2, 40);
-        case 27:
+        case kFormatMonth:
             return plain && within(3, 40);
-        case 28:
-        case 29:
+        case kFormatMoYr:
+        case kFormatQYr:
             return plain && within(6, 40);
         default:
             return false;
@@ -97,11 +137,9 @@ int SetFormat(bool print, int handle, const char* name, int type, int decimals, 
 }
 
 int GetFormat(bool print, int handle, const char* name, int* type, int* decimals, int* width) {
-    if (type == nullptr || decimals == nullptr || width == nullptr) return kCatchHandle;
-    *type = kDefaultCode;
-    *width = kDefaultWidth;
-    *decimals = kDefaultDecimals;
-    return VariableCall(handle, name, AccessAny, [&](FileEntry&, QORA_Variable& var) {
+    const Outputs out(Out(type, int(kFormatF)), Out(width, kDefaultWidth),
+                      Out(decimals, kDefaultDecimals));
+    return VariableCall(handle, name, AccessAny, out, [&](FileEntry&, QORA_Variable& var) {
         const QORA_Format format = print ? var.GetPrintFormat() : var.GetWriteFormat();
         *width = format.width;
         *decimals = format.decimals;

@@ -18,9 +18,8 @@ namespace {
 
 // The text of a stored set record, handed out whole; the caller frees it.
 int HandOutRecordText(int handle, int subtype, int noneStatus, char** text) {
-    if (text == nullptr) return kCatchCaseIn;
-    *text = nullptr;
-    return EntryCall(handle, AccessAny, kCatchCaseIn, [&](FileEntry& entry) -> int {
+    const Outputs out(Out(text, nullptr));
+    return EntryCall(handle, AccessAny, kCatchCaseIn, out, [&](FileEntry& entry) -> int {
         if (entry.fMode == WriteMode) return QORA_STATUS_NOT_OPENED_FOR_READING;
         if (!entry.fpDataSource->HasExtension(subtype)) return noneStatus;
         const QORA_Extension record = entry.fpDataSource->GetExtension(subtype);
@@ -200,18 +199,16 @@ int QORA_API qoraGetVariableSets(int handle, char** text) {
 int QORA_API qoraFreeVariableSets(char* text) { return qoraFreeMultRespDefs(text); }
 
 int QORA_API qoraGetMultRespCount(int handle, int* count) {
-    if (count == nullptr) return kCatchHandle;
-    *count = 0;
-    return EntryCall(handle, AccessAny, kCatchHandle, [&](FileEntry& entry) {
+    const Outputs out(Out(count, 0));
+    return EntryCall(handle, AccessAny, kCatchHandle, out, [&](FileEntry& entry) {
         *count = entry.fMultResp.Count();
         return QORA_STATUS_OK;
     });
 }
 
 int QORA_API qoraGetMultRespDefByIndex(int handle, int index, qoraMultRespDef** definition) {
-    if (definition == nullptr) return kCatchHandle;
-    *definition = nullptr;
-    return EntryCall(handle, AccessAny, kCatchHandle, [&](FileEntry& entry) -> int {
+    const Outputs out(Out(definition, nullptr));
+    return EntryCall(handle, AccessAny, kCatchHandle, out, [&](FileEntry& entry) -> int {
         if (index < 0 || index >= entry.fMultResp.Count()) return QORA_STATUS_BAD_MRSET_INDEX;
         OwnedDefinition def(static_cast<qoraMultRespDef*>(std::calloc(1, sizeof(qoraMultRespDef))));
         if (!def) return QORA_STATUS_NO_MEMORY;

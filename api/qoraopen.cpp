@@ -97,9 +97,8 @@ int CloseAnyMode(int handle) {
 }
 
 int CaseCountOf(int handle, int* count) {
-    if (count == nullptr) return kCatchHandle;
-    *count = -1;
-    return EntryCall(handle, AccessAny, kCatchHandle, [&](FileEntry& entry) -> int {
+    const Outputs out(Out(count, -1));
+    return EntryCall(handle, AccessAny, kCatchHandle, out, [&](FileEntry& entry) -> int {
         if (entry.fMode == WriteMode) return QORA_STATUS_NOT_OPENED_FOR_READING;
         const int64_t cases = entry.fpDataSource->CaseCount();
         // Every negative count means "unknown", which callers know as -1.
@@ -111,18 +110,14 @@ int CaseCountOf(int handle, int* count) {
 }  // namespace
 
 int QORA_API qoraOpenRead(const char* fileName, int* handle) {
-    if (handle == nullptr) return kCatchOpen;
-    *handle = -1;
-    return GuardedCall(kCatchOpen, [&]() -> int {
+    return GuardedCall(kCatchOpen, Outputs(Out(handle, -1)), [&]() -> int {
         if (fileName == nullptr) return QORA_STATUS_BAD_FILE;
         return OpenSlot(ReadMode, fileName, handle, PrepareForReading);
     });
 }
 
 int QORA_API qoraOpenWrite(const char* fileName, int* handle) {
-    if (handle == nullptr) return kCatchOpen;
-    *handle = -1;
-    return GuardedCall(kCatchOpen, [&]() -> int {
+    return GuardedCall(kCatchOpen, Outputs(Out(handle, -1)), [&]() -> int {
         if (AccessProbe(fileName, kProbeWrite) != QORA_STATUS_OK) return QORA_STATUS_CANNOT_OPEN;
         int slot;
         if (GuardedCall(kCatchOpen, [&] { return AllocateSlot(WriteMode, fileName, &slot); }))
@@ -144,9 +139,7 @@ int QORA_API qoraOpenWrite(const char* fileName, int* handle) {
 // whatever happens, an exception included. Nothing was written at fileName,
 // so nothing there is removed.
 int QORA_API qoraOpenWriteCopy(const char* fileName, const char* dictFileName, int* handle) {
-    if (handle == nullptr) return kCatchCopy;
-    *handle = -1;
-    return GuardedCall(kCatchCopy, [&]() -> int {
+    return GuardedCall(kCatchCopy, Outputs(Out(handle, -1)), [&]() -> int {
         if (AccessProbe(dictFileName, kProbeRead) != QORA_STATUS_OK) return QORA_STATUS_CANNOT_OPEN;
         SlotGuard dictionary;
         if (const int status = AllocateSlot(ReadMode, dictFileName, dictionary.out()))
@@ -167,9 +160,7 @@ int QORA_API qoraOpenWriteCopy(const char* fileName, const char* dictFileName, i
 }
 
 int QORA_API qoraOpenAppend(const char* fileName, int* handle) {
-    if (handle == nullptr) return kCatchOpen;
-    *handle = -1;
-    return GuardedCall(kCatchOpen, [&]() -> int {
+    return GuardedCall(kCatchOpen, Outputs(Out(handle, -1)), [&]() -> int {
         if (AccessProbe(fileName, kProbeAppend) != QORA_STATUS_OK) return QORA_STATUS_CANNOT_OPEN;
         return OpenSlot(AppendMode, fileName, handle, [](int slot) {
             return EntryCall(slot, AccessAny, kCatchOpen,
@@ -183,9 +174,8 @@ int QORA_API qoraCloseWrite(int handle) { return CloseAnyMode(handle); }
 int QORA_API qoraCloseAppend(int handle) { return CloseAnyMode(handle); }
 
 int QORA_API qoraGetNumberofVariables(int handle, int* count) {
-    if (count == nullptr) return kCatchHandle;
-    *count = 0;
-    return EntryCall(handle, AccessAny, kCatchHandle, [&](FileEntry& entry) {
+    const Outputs out(Out(count, 0));
+    return EntryCall(handle, AccessAny, kCatchHandle, out, [&](FileEntry& entry) {
         *count = entry.fpDataSource->ColumnCount();
         return QORA_STATUS_OK;
     });
@@ -195,9 +185,8 @@ int QORA_API qoraGetNumberofCases(int handle, int* count) { return CaseCountOf(h
 int QORA_API qoraGetEstimatedNofCases(int handle, int* count) { return CaseCountOf(handle, count); }
 
 int QORA_API qoraGetCaseSize(int handle, int* size) {
-    if (size == nullptr) return kCatchHandle;
-    *size = 0;
-    return EntryCall(handle, AccessAny, kCatchHandle, [&](FileEntry& entry) -> int {
+    const Outputs out(Out(size, 0));
+    return EntryCall(handle, AccessAny, kCatchHandle, out, [&](FileEntry& entry) -> int {
         if (!entry.fCommitted) return QORA_STATUS_DICT_NOT_COMMITTED;
         const int units = entry.fpDataSource->ValueCount();
         if (units <= 0x0FFFFFFF) *size = units * 8;

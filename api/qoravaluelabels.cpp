@@ -92,10 +92,8 @@ int SetLabelSet(int handle, const char* const* varNames, int numVars, bool numer
 
 int GetOneLabel(int handle, const char* varName, bool numeric, const void* value, char* label,
                 int labelSize, int* labelLength) {
-    if (label == nullptr || labelSize < 1) return kCatchHandle;
-    label[0] = '\0';
-    if (labelLength != nullptr) *labelLength = 0;
-    return VariableCall(handle, varName, AccessAny, [&](FileEntry&, QORA_Variable& var) -> int {
+    const Outputs out(Out(labelSize >= 1 ? label : nullptr, '\0'), Optional(labelLength, 0));
+    return VariableCall(handle, varName, AccessAny, out, [&](FileEntry&, QORA_Variable& var) {
         if (const int status = CheckKind(var, numeric)) return status;
         const QORA_VLMap map = var.GetValueLabels();
         if (map.Count() == 0) return QORA_WARN_NO_LABELS;
@@ -115,15 +113,12 @@ int GetOneLabel(int handle, const char* varName, bool numeric, const void* value
 template <typename ValueOut, typename FreeValues>
 int GetAllLabels(int handle, const char* varName, bool numeric, ValueOut** values, char*** labels,
                  int* numLabels, FreeValues freeValues) {
-    if (values == nullptr || labels == nullptr || numLabels == nullptr) return kCatchHandle;
-    *values = nullptr;
-    *labels = nullptr;
-    *numLabels = 0;
+    const Outputs out(Out(values, nullptr), Out(labels, nullptr), Out(numLabels, 0));
     ValueOut* valueArray = nullptr;
     char** labelArray = nullptr;
     int count = 0;
     const int status =
-        VariableCall(handle, varName, AccessAny, [&](FileEntry&, QORA_Variable& var) -> int {
+        VariableCall(handle, varName, AccessAny, out, [&](FileEntry&, QORA_Variable& var) -> int {
             if (const int kind = CheckKind(var, numeric)) return kind;
             QORA_VLMap map = var.GetValueLabels();
             if (map.Count() == 0) return QORA_WARN_NO_LABELS;

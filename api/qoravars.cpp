@@ -61,9 +61,8 @@ int QORA_API qoraSetVarName(int handle, const char* name, int type) {
 }
 
 int QORA_API qoraGetVarHandle(int handle, const char* name, double* varHandle) {
-    if (varHandle == nullptr) return kCatchHandle;
-    *varHandle = 0.0;
-    return EntryCall(handle, AccessAny, kCatchHandle, [&](FileEntry& entry) -> int {
+    const Outputs out(Out(varHandle, 0.0));
+    return EntryCall(handle, AccessAny, kCatchHandle, out, [&](FileEntry& entry) -> int {
         const int index = entry.FindVariable(name);
         if (index < 0) return QORA_STATUS_VAR_NOT_FOUND;
         *varHandle = index + 1.0;
@@ -72,10 +71,8 @@ int QORA_API qoraGetVarHandle(int handle, const char* name, double* varHandle) {
 }
 
 int QORA_API qoraGetVarInfo(int handle, int index, char* name, int* type) {
-    if (name == nullptr || type == nullptr) return kCatchHandle;
-    name[0] = '\0';
-    *type = 0;
-    return EntryCall(handle, AccessAny, kCatchHandle, [&](FileEntry& entry) -> int {
+    const Outputs out(Out(name, '\0'), Out(type, 0));
+    return EntryCall(handle, AccessAny, kCatchHandle, out, [&](FileEntry& entry) -> int {
         if (!entry.fpDataSource->IsValidIndex(index)) return QORA_STATUS_VAR_NOT_FOUND;
         const QORA_Variable& var = entry.fpDataSource->GetVariable(index);
         const std::string& varName = var.GetName();
@@ -86,14 +83,11 @@ int QORA_API qoraGetVarInfo(int handle, int index, char* name, int* type) {
 }
 
 int QORA_API qoraGetVarNames(int handle, int* count, char*** names, int** types) {
-    if (count == nullptr || names == nullptr || types == nullptr) return kCatchHandle;
-    *count = 0;
-    *names = nullptr;
-    *types = nullptr;
+    const Outputs out(Out(count, 0), Out(names, nullptr), Out(types, nullptr));
     char** nameArray = nullptr;
     int* typeArray = nullptr;
     int n = 0;
-    const int status = EntryCall(handle, AccessAny, kCatchHandle, [&](FileEntry& entry) -> int {
+    const int status = EntryCall(handle, AccessAny, kCatchHandle, out, [&](FileEntry& entry) {
         const QORA_DataSource& source = *entry.fpDataSource;
         if (source.ColumnCount() == 0) return QORA_STATUS_BAD_FILE;
         nameArray = static_cast<char**>(std::calloc(size_t(source.ColumnCount()), sizeof(char*)));
@@ -128,9 +122,8 @@ int QORA_API qoraFreeVarNames(char** names, int* types, int count) {
 
 // Without a paired short name, the first 8 bytes of the name stand in.
 int QORA_API qoraGetVarCompatName(int handle, const char* name, char* shortName) {
-    if (shortName == nullptr) return kCatchHandle;
-    shortName[0] = '\0';
-    return EntryCall(handle, AccessAny, kCatchHandle, [&](FileEntry& entry) -> int {
+    const Outputs out(Out(shortName, '\0'));
+    return EntryCall(handle, AccessAny, kCatchHandle, out, [&](FileEntry& entry) -> int {
         const int index = entry.FindVariable(name);
         if (!entry.HasSystemFile()) return QORA_STATUS_NO_SYSTEM_FILE;
         if (!entry.fCommitted) return QORA_STATUS_DICT_NOT_COMMITTED;
@@ -161,10 +154,8 @@ int QORA_API qoraSetVarLabel(int handle, const char* name, const char* label) {
 
 int QORA_API qoraGetVarLabelLong(int handle, const char* name, char* buffer, int bufferLength,
                                  int* labelLength) {
-    if (buffer == nullptr || bufferLength < 1) return kCatchHandle;
-    buffer[0] = '\0';
-    if (labelLength != nullptr) *labelLength = 0;
-    return VariableCall(handle, name, AccessAny, [&](FileEntry&, QORA_Variable& var) -> int {
+    const Outputs out(Out(bufferLength >= 1 ? buffer : nullptr, '\0'), Optional(labelLength, 0));
+    return VariableCall(handle, name, AccessAny, out, [&](FileEntry&, QORA_Variable& var) -> int {
         const char* label = var.GetLabel();
         if (label == nullptr) return QORA_WARN_NO_LABEL;
         mbCopyBounded(buffer, label, size_t(bufferLength));
@@ -191,14 +182,12 @@ int QORA_API qoraSetVarNMissingValues(int handle, const char* name, int count, d
 // Null value outputs are allowed: the caller may want only some of them.
 int QORA_API qoraGetVarNMissingValues(int handle, const char* name, int* count, double* value1,
                                       double* value2, double* value3) {
-    if (count == nullptr) return kCatchHandle;
-    *count = 0;
-    double* outs[3] = {value1, value2, value3};
-    for (double* out : outs)
-        if (out != nullptr) *out = 0.0;
-    return VariableCall(handle, name, AccessAny, [&](FileEntry&, QORA_Variable& var) -> int {
+    const Outputs out(Out(count, 0), Optional(value1, 0.0), Optional(value2, 0.0),
+                      Optional(value3, 0.0));
+    return VariableCall(handle, name, AccessAny, out, [&](FileEntry&, QORA_Variable& var) -> int {
         if (var.IsString()) return QORA_STATUS_NUMERIC_REQUIRED;
         double stored[3];
+        double* outs[3] = {value1, value2, value3};
         const int code = var.GetMissingValues(&stored[0], &stored[1], &stored[2]);
         for (int k = 0; k < std::abs(code); ++k)
             if (outs[k] != nullptr) *outs[k] = stored[k];
@@ -224,16 +213,14 @@ int QORA_API qoraSetVarCMissingValues(int handle, const char* name, int count, c
 // Null value buffers are allowed, as for the numeric form.
 int QORA_API qoraGetVarCMissingValues(int handle, const char* name, int* count, char* value1,
                                       char* value2, char* value3) {
-    if (count == nullptr) return kCatchHandle;
-    *count = 0;
-    char* outs[3] = {value1, value2, value3};
-    for (char* out : outs)
-        if (out != nullptr) out[0] = '\0';
-    return VariableCall(handle, name, AccessAny, [&](FileEntry&, QORA_Variable& var) -> int {
+    const Outputs out(Out(count, 0), Optional(value1, '\0'), Optional(value2, '\0'),
+                      Optional(value3, '\0'));
+    return VariableCall(handle, name, AccessAny, out, [&](FileEntry&, QORA_Variable& var) -> int {
         if (!var.IsString()) return QORA_STATUS_STRING_REQUIRED;
         const int width = var.GetType();
         if (width > kMaxShortString) return QORA_STATUS_SHORT_STRING_REQUIRED;
         char stored[3][8];
+        char* outs[3] = {value1, value2, value3};
         const int code = var.GetMissingValues(stored[0], stored[1], stored[2]);
         for (int k = 0; k < std::abs(code); ++k) {
             if (outs[k] == nullptr) continue;
@@ -253,9 +240,8 @@ int QORA_API qoraSetVarMeasureLevel(int handle, const char* name, int level) {
 }
 
 int QORA_API qoraGetVarMeasureLevel(int handle, const char* name, int* level) {
-    if (level == nullptr) return kCatchHandle;
-    *level = 0;
-    return VariableCall(handle, name, AccessAny, [&](FileEntry&, QORA_Variable& var) {
+    const Outputs out(Out(level, 0));
+    return VariableCall(handle, name, AccessAny, out, [&](FileEntry&, QORA_Variable& var) {
         *level = var.GetMeasureLevel();
         return QORA_STATUS_OK;
     });
@@ -269,9 +255,8 @@ int QORA_API qoraSetVarAlignment(int handle, const char* name, int alignment) {
 }
 
 int QORA_API qoraGetVarAlignment(int handle, const char* name, int* alignment) {
-    if (alignment == nullptr) return kCatchHandle;
-    *alignment = 1;
-    return VariableCall(handle, name, AccessAny, [&](FileEntry&, QORA_Variable& var) {
+    const Outputs out(Out(alignment, 1));
+    return VariableCall(handle, name, AccessAny, out, [&](FileEntry&, QORA_Variable& var) {
         if (var.GetAlignment() <= 2) *alignment = var.GetAlignment();
         return QORA_STATUS_OK;
     });
@@ -287,9 +272,8 @@ int QORA_API qoraSetVarColumnWidth(int handle, const char* name, int width) {
 }
 
 int QORA_API qoraGetVarColumnWidth(int handle, const char* name, int* width) {
-    if (width == nullptr) return kCatchHandle;
-    *width = 0;
-    return VariableCall(handle, name, AccessAny, [&](FileEntry&, QORA_Variable& var) {
+    const Outputs out(Out(width, 0));
+    return VariableCall(handle, name, AccessAny, out, [&](FileEntry&, QORA_Variable& var) {
         *width = var.GetColumnWidth();
         return QORA_STATUS_OK;
     });

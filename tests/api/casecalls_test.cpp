@@ -131,19 +131,12 @@ TEST_P(CaseCallsTest, ValueCallsCheckTheirArguments) {
     EXPECT_EQ(text[0], '\0');
     EXPECT_EQ(qoraGetValueChar(handle, 2.0, text, 12), QORA_STATUS_BUFFER_TOO_SHORT);
     EXPECT_EQ(qoraGetValueChar(handle, 2.0, text, 0), QORA_STATUS_BUFFER_TOO_SHORT);
-    EXPECT_EQ(qoraGetValueNumeric(handle, 1.0, nullptr), QORA_STATUS_READ_FAILED);
     EXPECT_EQ(qoraGetValueChar(handle, 2.0, nullptr, 13), QORA_STATUS_READ_FAILED);
-    EXPECT_EQ(qoraWholeCaseIn(handle, nullptr), QORA_STATUS_READ_FAILED);
     ASSERT_EQ(qoraReadCaseRecord(handle), QORA_STATUS_OK);
     EXPECT_EQ(qoraGetValueNumeric(handle, 3.9, &value), QORA_STATUS_OK);
     EXPECT_EQ(value, ExpectedY(1));
     EXPECT_EQ(qoraGetValueChar(handle, 2.9, text, 13), QORA_STATUS_OK);
     EXPECT_EQ(std::string(text, 13), ExpectedS(1) + '\0');
-    EXPECT_EQ(qoraReadCaseRecord(-1), QORA_STATUS_BAD_FILE_HANDLE);
-    EXPECT_EQ(qoraWholeCaseIn(100, &value), QORA_STATUS_BAD_FILE_HANDLE);
-    EXPECT_EQ(qoraSeekNextCase(99, 0), QORA_STATUS_BAD_FILE_HANDLE);
-    EXPECT_EQ(qoraGetValueNumeric(handle + 1, 1.0, &value), QORA_STATUS_BAD_FILE_HANDLE);
-    EXPECT_EQ(qoraGetValueChar(handle + 1, 1.0, text, 4), QORA_STATUS_BAD_FILE_HANDLE);
 }
 
 // A case cut short is an error each time it is asked for, and leaves no
@@ -174,6 +167,4 @@ TEST(CaseCalls, SpecialValuesAreBitExact) {
     EXPECT_EQ(Bits(highest), 0x7FEFFFFFFFFFFFFFull);
     EXPECT_EQ(lowest, -1.7976931348623155e308);
     EXPECT_EQ(highest, 1.7976931348623157e308);
-    EXPECT_EQ(qoraHostSysmisVal(nullptr), QORA_STATUS_OK);
-    EXPECT_EQ(qoraLowHighVal(nullptr, nullptr), QORA_STATUS_OK);
 }

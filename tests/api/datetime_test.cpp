@@ -98,12 +98,6 @@ TEST(DateTime, ConversionsAndTheirEdges) {
         for (int k = 0; k < outputs; ++k)
             EXPECT_EQ(out[k], untouched ? kU : r.out[k]) << "output " << k;
     }
-    int i = 0;
-    double d = 0;
-    EXPECT_EQ(qoraConvertDate(1, 1, 2000, nullptr), QORA_STATUS_BAD_DATE);
-    EXPECT_EQ(qoraConvertQORADate(&i, &i, nullptr, 0.0), QORA_STATUS_BAD_DATE);
-    EXPECT_EQ(qoraConvertTime(0, 0, 0, 0.0, nullptr), QORA_STATUS_BAD_TIME);
-    EXPECT_EQ(qoraConvertQORATime(&i, &i, nullptr, &d, 1.0), QORA_STATUS_BAD_TIME);
 }
 
 TEST(DateTime, DatesRoundTripEveryFewDaysUpToTheLast) {

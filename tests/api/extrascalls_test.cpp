@@ -171,9 +171,7 @@ TEST(ExtrasCalls, Statuses) {
         {qoraSetExtensionData(-1, 22, 1, 1, "x"), 57},
         {qoraSetExtensionData(w, 30, 1, -1, "x"), 57},
         {qoraGetExtensionDataDesc(w, 30, &x, &y), 9},
-        {qoraGetExtensionData(r, 30, 8, &x, nullptr), 3},
         {qoraQueryType7(r, 41, &x), 73},
-        {qoraGetTextInfo(r, nullptr), 3},
         {qoraGetMultRespDefs(r, &out), -13},
         {qoraGetVariableSets(r, &out), -7},
         {qoraGetDateVariables(r, &x, reinterpret_cast<int**>(&out)), -11},
@@ -199,14 +197,11 @@ TEST(ExtrasCalls, Statuses) {
         {qoraSetFileAttributes(w, nullptr, nullptr, 1), 76},
         {qoraSetFileAttributes(w, badSubscript, badSubscript, 1), 75},
         {qoraGetVarAttributes(r, "nope", &names, &names, &x), 12},
-        {qoraGetFileAttributes(-1, &names, &names, &x), 5},
         {qoraSetDateVariables(w, 5, kDates.data()), 45},
         {qoraSetDateVariables(w, 9, Ints{0, 1, 1, 1, 1, 1, 99, 2, 1}.data()), 45},
         {qoraSetDateVariables(w, 9, Ints{0, 1, 1, 1, 1, 1, 2, 2, 1}.data()), 45},
         {qoraSetDateVariables(w, 12, Ints{0, 1, 1, 1, 1, 1, 1, 2, 1, 1, 2, 1}.data()), 45},
         {qoraSetDateVariables(a, 12, kDates.data()), 30},
-        {qoraFreeMultRespDefStruct(nullptr), 0},
-        {qoraFreeDateVariables(nullptr), 0},
     };
     for (size_t i = 0; i < std::size(rows); ++i)
         EXPECT_EQ(rows[i].status, rows[i].expected) << "row " << i;

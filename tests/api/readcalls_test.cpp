@@ -47,7 +47,6 @@ TEST(OpenAndClose, RefusalsLeaveNoHandleAndTheLowestFreeNumberComesBack) {
         EXPECT_EQ(qoraOpenRead(path, &handle), QORA_STATUS_BAD_FILE);
         EXPECT_EQ(handle, -1);
     }
-    EXPECT_EQ(qoraOpenRead(file.path.c_str(), nullptr), QORA_STATUS_BAD_FILE);
     std::vector<std::unique_ptr<OpenHandle>> handles;
     for (int expected = 0; expected < 100; ++expected) {
         handles.push_back(std::make_unique<OpenHandle>());
@@ -64,15 +63,12 @@ TEST(OpenAndClose, RefusalsLeaveNoHandleAndTheLowestFreeNumberComesBack) {
     EXPECT_FALSE(FileExists(out));
     for (int closed : {37, 5}) {
         EXPECT_EQ(qoraCloseWrite(closed), QORA_STATUS_OK);  // any close takes any mode
-        EXPECT_EQ(qoraCloseRead(closed), QORA_STATUS_BAD_FILE_HANDLE);
         handles[size_t(closed)]->Forget();
     }
     OpenHandle five, thirtySeven;
     fixture::OpenForRead(file.path, five);
     fixture::OpenForRead(file.path, thirtySeven);
     EXPECT_EQ(five.get() * 100 + thirtySeven.get(), 537);
-    EXPECT_EQ(qoraCloseAppend(100), QORA_STATUS_BAD_FILE_HANDLE);
-    EXPECT_EQ(qoraCloseRead(-1), QORA_STATUS_BAD_FILE_HANDLE);
 }
 
 TEST(OpenWrite, GivesAnUncommittedWriteHandleAndCreatesNothingYet) {

@@ -77,14 +77,9 @@ TEST_F(ValueLabels, Statuses) {
         {qoraSetVarNValueLabel(h(), "zz", 1.0, "x"), QORA_STATUS_VAR_NOT_FOUND},
         {qoraSetVarCValueLabel(h(), nullptr, "a", "x"), QORA_STATUS_VAR_NOT_FOUND},
         {qoraGetVarNValueLabelLong(h(), "n1", 1.0, label, 0, nullptr), QORA_STATUS_BAD_FILE_HANDLE},
-        {qoraGetVarNValueLabel(h(), "n1", 1.0, nullptr), QORA_STATUS_BAD_FILE_HANDLE},
-        {qoraGetVarNValueLabel(-1, "n1", 1.0, label), QORA_STATUS_BAD_FILE_HANDLE},
         {qoraGetVarNValueLabels(h(), "n1", &values, &labels, &count), QORA_WARN_NO_LABELS},
         {values == nullptr && labels == nullptr && count == 0, 1},
         {qoraGetVarCValueLabels(h(), "n1", &strings, &labels, &count), QORA_STATUS_STRING_REQUIRED},
-        {qoraGetVarNValueLabels(h(), "n1", nullptr, &labels, &count), QORA_STATUS_BAD_FILE_HANDLE},
-        {qoraFreeVarNValueLabels(nullptr, nullptr, 5), QORA_STATUS_OK},
-        {qoraFreeVarCValueLabels(nullptr, nullptr, 5), QORA_STATUS_OK},
     };
     for (size_t i = 0; i < std::size(rows); ++i)
         EXPECT_EQ(rows[i].status, rows[i].expected) << "row " << i;

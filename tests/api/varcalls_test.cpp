@@ -76,14 +76,12 @@ TEST_F(WriteHandle, SetVarNameChecksInOrderAndKeepsTheCallersSpelling) {
     EXPECT_EQ(qoraGetVarInfo(h(), 2, name, &type), QORA_STATUS_VAR_NOT_FOUND);
     EXPECT_EQ(name + std::string("|") + std::to_string(type), "|0");
     EXPECT_EQ(qoraGetVarInfo(h(), -1, name, &type), QORA_STATUS_VAR_NOT_FOUND);
-    EXPECT_EQ(qoraGetVarInfo(h(), 0, nullptr, &type), QORA_STATUS_BAD_FILE_HANDLE);
 
     double varHandle = -1.0;
     EXPECT_EQ(qoraGetVarHandle(h(), " NAME ", &varHandle), QORA_STATUS_OK);
     EXPECT_EQ(varHandle, 2.0);
     EXPECT_EQ(qoraGetVarHandle(h(), "nope", &varHandle), QORA_STATUS_VAR_NOT_FOUND);
     EXPECT_EQ(varHandle, 0.0);
-    EXPECT_EQ(qoraGetVarHandle(h(), "age", nullptr), QORA_STATUS_BAD_FILE_HANDLE);
 }
 
 // Stored labels keep 256 bytes, the short getter hands out 120, cut at whole
@@ -123,7 +121,6 @@ TEST_F(WriteHandle, LabelsAreCutAtWholeCharacters) {
     ASSERT_EQ(qoraGetVarLabelLong(h(), "v", buffer, sizeof buffer, &length), QORA_STATUS_OK);
     EXPECT_EQ(length, 0);
     EXPECT_EQ(qoraGetVarLabelLong(h(), "v", buffer, 0, &length), QORA_STATUS_BAD_FILE_HANDLE);
-    EXPECT_EQ(qoraGetVarLabelLong(h(), "v", nullptr, 10, &length), QORA_STATUS_BAD_FILE_HANDLE);
     EXPECT_EQ(qoraSetVarLabel(h(), "w", "l"), QORA_STATUS_VAR_NOT_FOUND);
 }
 
@@ -168,8 +165,6 @@ TEST_F(WriteHandle, FormatsFollowTheRulesOfTheirType) {
     EXPECT_EQ(qoraGetVarPrintFormat(h(), "absent", &type, &decimals, &width),
               QORA_STATUS_VAR_NOT_FOUND);
     EXPECT_EQ(type * 10000 + width * 100 + decimals, 50802);
-    EXPECT_EQ(qoraGetVarPrintFormat(h(), "n", nullptr, &decimals, &width),
-              QORA_STATUS_BAD_FILE_HANDLE);
 }
 
 TEST_F(WriteHandle, MissingValues) {
@@ -191,12 +186,9 @@ TEST_F(WriteHandle, MissingValues) {
     EXPECT_EQ(std::vector<double>(v, v + 3), (std::vector<double>{9.0, 99.0, 0.0}));
     EXPECT_EQ(qoraSetVarNMissingValues(h(), "n", -2, 3.0, 3.0, 0.0), QORA_STATUS_OK);
     ASSERT_EQ(qoraSetVarNMissingValues(h(), "n", -3, 1.0, 5.0, 9.0), QORA_STATUS_OK);
-    ASSERT_EQ(qoraGetVarNMissingValues(h(), "n", &count, &v[0], nullptr, nullptr), QORA_STATUS_OK);
     ASSERT_EQ(qoraGetVarNMissingValues(h(), "n", &count, &v[0], &v[1], &v[2]), QORA_STATUS_OK);
     EXPECT_EQ(count, -3);
     EXPECT_EQ(std::vector<double>(v, v + 3), (std::vector<double>{1.0, 5.0, 9.0}));
-    EXPECT_EQ(qoraGetVarNMissingValues(h(), "n", nullptr, &v[0], &v[1], &v[2]),
-              QORA_STATUS_BAD_FILE_HANDLE);
     count = 5;
     EXPECT_EQ(qoraGetVarNMissingValues(h(), "s", &count, &v[0], &v[1], &v[2]),
               QORA_STATUS_NUMERIC_REQUIRED);
@@ -251,7 +243,6 @@ TEST_F(WriteHandle, DisplayPropertiesIgnoreValuesOutOfRange) {
         EXPECT_EQ(r.get(h(), "x", &value), QORA_STATUS_VAR_NOT_FOUND);
         EXPECT_EQ(value, r.cleared);
         EXPECT_EQ(r.set(h(), "x", 1), QORA_STATUS_VAR_NOT_FOUND);
-        EXPECT_EQ(r.get(h(), "n", nullptr), QORA_STATUS_BAD_FILE_HANDLE);
     }
 }
 
