@@ -12,16 +12,15 @@ import numpy as np
 import pandas as pd
 
 from . import _dates
-from ._dictionary import Handle, runs, units
-from ._lib import (ENCODING, RenamedVariableWarning, TimezoneWarning, TruncatedLabelWarning, check, file_name, has, lib, loops,
-                   raw)
+from ._dictionary import Handle, units
+from ._lib import (ENCODING, TILE_BYTES, RenamedVariableWarning, TimezoneWarning, TruncatedLabelWarning, check, file_name,
+                   has, lib, loops, move_cases, pointers, raw)
 
 _MAX_STRING = 32767
 _MAX_NAME = 64
 _RESERVED = {"ALL", "AND", "BY", "EQ", "GE", "GT", "LE", "LT", "NE", "NOT", "OR", "TO", "WITH"}
 # Warnings of the label calls: the label was stored cut at a whole character.
 _LABEL_CUT = {-2: 256, -4: 120}
-_CHUNK_BYTES = 1 << 20  # cases are assembled a cache-sized block at a time
 
 
 def write(df, path, meta=None, compress=True, write_index=True, strict=False):
@@ -56,7 +55,7 @@ def write(df, path, meta=None, compress=True, write_index=True, strict=False):
         df = df.reset_index()
     given = {v["name"]: v for v in (meta or {}).get("variables", [])}
     names = _variable_names([str(name) for name in df.columns], strict)
-    columns = [_Column(new, df.iloc[:, i], given.get(old, {}), strict) for i, (old, new) in enumerate(names)]
+    columns = [_Column(new, series, given.get(old, {}), strict) for (old, new), (_, series) in zip(names, df.items())]
     _number_formats([c for c in columns if c.format is None], len(df))
     if (meta or {}).get("weight"):
         meta = {**meta, "weight": dict(names).get(meta["weight"], meta["weight"])}
@@ -110,7 +109,8 @@ class _Column:
             # NumPy columns come as they are; nullable ones give NaN for NA.
             plain = isinstance(series.dtype, np.dtype)
             self.values = series.to_numpy(np.float64) if plain else series.to_numpy(np.float64, na_value=np.nan)
-            self.width, self.decimals, self.format = 0, _decimals(series, self.values), None
+            whole = pd.api.types.is_integer_dtype(series.dtype) or pd.api.types.is_bool_dtype(series.dtype)
+            self.width, self.decimals, self.format = 0, 0 if whole else None, None
         else:
             self.values, self.width = _strings(series, given.get("width", 0))
             self.format = (1, self.width, 0)
@@ -175,24 +175,23 @@ class _Column:
         return given or self.format
 
 
-def _decimals(series, values):
-    """0 for integers; for floats the fewest decimals, from one (so that
-    they read back as floats) to 16, that show exactly a thousand values
-    spread over the column (the format only shows the values, which are
-    stored whole)."""
-    if pd.api.types.is_integer_dtype(series.dtype) or pd.api.types.is_bool_dtype(series.dtype):
-        return 0
-    sample = values[:: max(1, values.size // 1000)]
-    sample = sample[np.isfinite(sample)]
-    return next((d for d in range(1, 16) if np.array_equal(np.round(sample, d), sample)), 16)
-
-
 def _number_formats(columns, rows):
     """Each numeric column's format, as wide as its widest finite value;
-    the values of all of them are read in one pass."""
-    addresses, strides = _pointers([c.values for c in columns])
+    the values of all of them are read in one pass. Integers get no
+    decimals; floats the fewest, from one (so that they read back as
+    floats) to 16, that show exactly a thousand values spread over the
+    column (the format only shows the values, which are stored whole)."""
+    floats = [c for c in columns if c.decimals is None]
+    if floats:
+        sample = np.stack([c.values[:: max(1, rows // 1000)] for c in floats])
+        sample[~np.isfinite(sample)] = 0.0
+        exact = [np.all(np.round(sample, d) == sample, axis=1) for d in range(1, 16)] + [np.ones(len(floats), bool)]
+        for column, decimals in zip(floats, np.argmax(exact, axis=0)):
+            column.decimals = int(decimals) + 1
+    addresses, strides = pointers([c.values for c in columns])
     tops = np.zeros(len(columns))
-    loops.qoraio_column_tops(rows, len(columns), addresses.ctypes.data, strides.ctypes.data, tops.ctypes.data)
+    loops.qoraio_column_tops(rows, max(1, TILE_BYTES // (8 * max(1, len(columns)))), len(columns),
+                             addresses.ctypes.data, strides.ctypes.data, tops.ctypes.data)
     for column, top in zip(columns, tops):
         width = len("%d" % top) + 1 + (column.decimals + 1 if column.decimals else 0)
         column.format = (17, 40, 16) if width > 40 else (5, max(8, width), column.decimals)
@@ -306,27 +305,8 @@ def _define_file(h, meta):
     _define_attributes(h, "qoraSetFileAttributes", meta.get("attributes"))
 
 
-def _pointers(arrays):
-    """Addresses and strides of 1-D arrays, for the case loops."""
-    return (np.array([a.ctypes.data for a in arrays], np.intp),
-            np.array([a.strides[0] for a in arrays], np.int64))
-
-
 def _write_cases(h, columns, rows):
     offsets = np.cumsum([0] + [units(c.width) for c in columns])
-    case_units = int(offsets[-1])
-    numeric = runs([offsets[i] for i, c in enumerate(columns) if c.width == 0])
-    addresses, strides = _pointers([c.values for c in columns])
-    sizes = np.array([c.values.itemsize for c in columns], np.intc)
-    places = np.array(offsets[:-1], np.intc)
-    step = max(1, _CHUNK_BYTES // (case_units * 8))
-    block = np.empty((min(step, rows), case_units), np.float64)
-    write_case = ctypes.cast(lib.qoraWholeCaseOut, ctypes.c_void_p)
-    for first in range(0, rows, step):
-        part = block[: min(step, rows - first)]
-        starts = addresses + first * strides
-        loops.qoraio_gather_cases(part.ctypes.data, len(part), case_units, len(columns), starts.ctypes.data,
-                                  strides.ctypes.data, sizes.ctypes.data, places.ctypes.data)
-        status = loops.qoraio_write_cases(write_case, h, part.ctypes.data, len(part), case_units,
-                                          numeric.ctypes.data, len(numeric) // 2)
-        check(status, "cannot write case %d" % first)
+    done, status = move_cases(loops.qoraio_write_columns, lib.qoraWholeCaseOut, h, int(offsets[-1]), rows,
+                              [c.values for c in columns], offsets[:-1])
+    check(status, "cannot write case %d" % done)

@@ -100,7 +100,7 @@ def test_chunks_and_chosen_columns_read_as_the_whole_file(tmp_path, monkeypatch,
         qoraio.read_meta(tmp_path / "c.qsf")  # the open file holds no lock between chunks
     assert [len(c) for c in chunks] == [300, 300, 300, 100]
     pd.testing.assert_frame_equal(pd.concat(chunks), whole)
-    monkeypatch.setattr(qoraio._read, "_BUFFER_BYTES", 100)  # a few cases per pass
+    monkeypatch.setattr(qoraio._lib, "TILE_BYTES", 100)  # a few cases per pass
     for columns in (["S", "N"], ["L"], []):
         part = qoraio.read(tmp_path / "c.qsf", columns=columns, cases=(5, 995))
         pd.testing.assert_frame_equal(part, frame[columns][5:995].reset_index(drop=True))
