@@ -93,6 +93,11 @@ class TimezoneWarning(QoraioWarning):
     """Timezone-aware moments were written as UTC, without their zone."""
 
 
+class PrecisionLossWarning(QoraioWarning):
+    """64-bit integers beyond a double's precision were written as the
+    nearest double, on request (allow_int64_loss=True)."""
+
+
 class DateRangeWarning(QoraioWarning):
     """Dates beyond datetime64[ns] were read as Python dates or datetimes."""
 

@@ -13,8 +13,8 @@ import pandas as pd
 
 from . import _dates
 from ._dictionary import Handle, units
-from ._lib import (ENCODING, TILE_BYTES, RenamedVariableWarning, TimezoneWarning, TruncatedLabelWarning, check, file_name,
-                   has, lib, loops, move_cases, pointers, raw)
+from ._lib import (ENCODING, TILE_BYTES, PrecisionLossWarning, RenamedVariableWarning, TimezoneWarning,
+                   TruncatedLabelWarning, check, file_name, has, lib, loops, move_cases, pointers, raw)
 
 _MAX_STRING = 32767
 _MAX_NAME = 64
@@ -23,7 +23,7 @@ _RESERVED = {"ALL", "AND", "BY", "EQ", "GE", "GT", "LE", "LT", "NE", "NOT", "OR"
 _LABEL_CUT = {-2: 256, -4: 120}
 
 
-def write(df, path, meta=None, compress=True, write_index=True, strict=False):
+def write(df, path, meta=None, compress=True, write_index=True, strict=False, allow_int64_loss=False):
     """Writes the DataFrame as a system file, at a path or into a writable
     binary file-like object (through a temporary file).
 
@@ -42,10 +42,13 @@ def write(df, path, meta=None, compress=True, write_index=True, strict=False):
         RenamedVariableWarning, TruncatedLabelWarning or TimezoneWarning
         (the moments being written as UTC). Columns of timedeltas, bytes
         or mixed types raise TypeError.
+    allow_int64_loss: 64-bit integers that a double cannot hold exactly
+        (beyond 2**53) are written as the nearest double with a
+        PrecisionLossWarning; by default they raise ValueError.
     """
     if hasattr(path, "write"):
         with tempfile.TemporaryDirectory(prefix="qoraio-") as folder:
-            write(df, os.path.join(folder, "data"), meta, compress, write_index, strict)
+            write(df, os.path.join(folder, "data"), meta, compress, write_index, strict, allow_int64_loss)
             with open(os.path.join(folder, "data"), "rb") as data:
                 shutil.copyfileobj(data, path)
         return
@@ -55,7 +58,7 @@ def write(df, path, meta=None, compress=True, write_index=True, strict=False):
         df = df.reset_index()
     given = {v["name"]: v for v in (meta or {}).get("variables", [])}
     names = _variable_names([str(name) for name in df.columns], strict)
-    columns = [_Column(new, series, given.get(old, {}), strict) for (old, new), (_, series) in zip(names, df.items())]
+    columns = [_Column(new, series, given.get(old, {}), strict, allow_int64_loss) for (old, new), (_, series) in zip(names, df.items())]
     _number_formats([c for c in columns if c.format is None], len(df))
     if (meta or {}).get("weight"):
         meta = {**meta, "weight": dict(names).get(meta["weight"], meta["weight"])}
@@ -85,7 +88,7 @@ def write(df, path, meta=None, compress=True, write_index=True, strict=False):
 class _Column:
     """One column: its variable's definition and its values as file units."""
 
-    def __init__(self, name, series, given, strict):
+    def __init__(self, name, series, given, strict, allow_int64_loss):
         self.name, self.given, self.labels, self.strict = name, dict(given), {}, strict
         if isinstance(series.dtype, pd.CategoricalDtype):
             series = self._categories(series)
@@ -105,7 +108,7 @@ class _Column:
             self.values, self.format = _dates.from_objects([None if _null(v) else v for v in series])
             self.width = 0
         elif pd.api.types.is_bool_dtype(series.dtype) or pd.api.types.is_numeric_dtype(series.dtype):
-            _refuse_inexact(series)
+            _inexact(series, allow_int64_loss)
             # NumPy columns come as they are; nullable ones give NaN for NA.
             plain = isinstance(series.dtype, np.dtype)
             self.values = series.to_numpy(np.float64) if plain else series.to_numpy(np.float64, na_value=np.nan)
@@ -242,15 +245,21 @@ def _cut(text, size):
     return raw(text)[:size].decode(ENCODING, "ignore")
 
 
-def _refuse_inexact(series):
+def _inexact(series, allow):
     """Numbers are stored as doubles: a 64-bit integer column is refused when
-    a double would change one of its values."""
+    a double would change one of its values, unless allowed, when they are
+    written as the nearest doubles with a warning."""
     if not pd.api.types.is_integer_dtype(series.dtype) or series.dtype.itemsize < 8:
         return
     ints = series.dropna().to_numpy(np.dtype(series.dtype.kind + "8"))
-    for value in ints[np.abs(ints.astype(np.float64)) >= 2.0**53].tolist():
-        if int(float(value)) != value:
-            raise ValueError("column %r holds %d, which a double cannot hold exactly" % (series.name, value))
+    lost = [v for v in ints[np.abs(ints.astype(np.float64)) >= 2.0**53].tolist() if int(float(v)) != v]
+    if not lost:
+        return
+    message = "column %r holds %d, which a double cannot hold exactly" % (series.name, lost[0])
+    if not allow:
+        raise ValueError(message + " (allow_int64_loss=True writes the nearest double)")
+    warnings.warn("%s; %d such values are written as the nearest double" % (message, len(lost)), PrecisionLossWarning,
+                  stacklevel=4)
 
 
 def _strings(series, given_width):

@@ -191,6 +191,16 @@ def test_a_refused_frame_leaves_an_earlier_file_as_it_was(tmp_path, frame, refus
     assert qoraio.read(tmp_path / "data.qsf").A.tolist() == exact
     assert sorted(p.name for p in tmp_path.iterdir()) == ["data.qsf", "kept.qsf"]
     assert (tmp_path / "kept.qsf").is_symlink()
+    # Allowing the loss of 64-bit precision writes the nearest doubles, with a
+    # warning naming the column, and changes no other refusal.
+    if frame.dtypes.iloc[0].kind not in "iu":
+        with pytest.raises((TypeError, ValueError), match=re.escape(refusal)):
+            qoraio.write(frame, tmp_path / "kept.qsf", allow_int64_loss=True)
+        return
+    with pytest.warns(qoraio.PrecisionLossWarning, match=re.escape(refusal)):
+        qoraio.write(frame, tmp_path / "kept.qsf", allow_int64_loss=True)
+    np.testing.assert_array_equal(qoraio.read(tmp_path / "kept.qsf").iloc[:, 0].to_numpy(np.float64),
+                                  frame.iloc[:, 0].to_numpy(np.float64, na_value=np.nan))
 
 
 @pytest.mark.parametrize("frame, meta, warning, written", [
