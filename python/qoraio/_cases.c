@@ -37,44 +37,77 @@ static unsigned char* column_at(const Columns* columns, int c, int64_t i) {
     return (unsigned char*)columns->addresses[c] + i * columns->strides[c];
 }
 
+/* Numeric columns are moved a few at a time, case by case, so that each
+ * case's units are read or written as one cache line and each column is
+ * walked straight through. */
+enum { kGroup = 8 };
+
+typedef struct {
+    unsigned char* at[kGroup];
+    int64_t stride[kGroup];
+    int place[kGroup];
+    int count;
+} Group;
+
+/* The numeric columns from c on, at most kGroup of them, at case `first`;
+ * the column after them. */
+static int group_from(const Columns* columns, int c, int64_t first, Group* group) {
+    for (group->count = 0; c < columns->count && columns->sizes[c] == 0 && group->count < kGroup;
+         ++c, ++group->count) {
+        group->at[group->count] = column_at(columns, c, first);
+        group->stride[group->count] = columns->strides[c];
+        group->place[group->count] = columns->places[c];
+    }
+    return c;
+}
+
 /* Cases first .. first + cases - 1 of the tile (units each) into the columns. */
 static void scatter(const double* tile, int64_t cases, int units, const Columns* columns,
                     int64_t first) {
-    for (int c = 0; c < columns->count; ++c) {
-        const double* from = tile + columns->places[c];
-        int64_t stride = columns->strides[c];
-        unsigned char* to = column_at(columns, c, first);
-        if (columns->sizes[c] == 0) {
-            for (int64_t i = 0; i < cases; ++i, from += units, to += stride) {
-                /* Written without a branch, so that the loop vectorises. */
-                double value = *from == kSysmis ? NAN : *from;
-                memcpy(to, &value, 8);
-            }
-        } else {
-            for (int64_t i = 0; i < cases; ++i, from += units, to += stride) {
-                memcpy(to, from, (size_t)columns->sizes[c]);
+    for (int c = 0; c < columns->count;) {
+        Group g;
+        int next = group_from(columns, c, first, &g);
+        for (int64_t i = 0; i < cases; ++i) {
+            const double* record = tile + i * units;
+            for (int k = 0; k < g.count; ++k) {
+                double value = record[g.place[k]] == kSysmis ? NAN : record[g.place[k]];
+                memcpy(g.at[k] + i * g.stride[k], &value, sizeof value);
             }
         }
+        if (next > c) {
+            c = next;
+            continue;
+        }
+        for (int64_t i = 0; i < cases; ++i) {
+            memcpy(column_at(columns, c, first + i), tile + i * units + columns->places[c],
+                   (size_t)columns->sizes[c]);
+        }
+        ++c;
     }
 }
 
 /* The columns' cases first .. first + cases - 1 into the tile. */
 static void gather(double* tile, int64_t cases, int units, const Columns* columns, int64_t first) {
-    for (int c = 0; c < columns->count; ++c) {
-        double* to = tile + columns->places[c];
-        int64_t stride = columns->strides[c];
-        const unsigned char* from = column_at(columns, c, first);
-        if (columns->sizes[c] == 0) {
-            for (int64_t i = 0; i < cases; ++i, from += stride, to += units) {
+    for (int c = 0; c < columns->count;) {
+        Group g;
+        int next = group_from(columns, c, first, &g);
+        for (int64_t i = 0; i < cases; ++i) {
+            double* record = tile + i * units;
+            for (int k = 0; k < g.count; ++k) {
                 double value;
-                memcpy(&value, from, 8);
-                *to = value != value ? kSysmis : value;
-            }
-        } else {
-            for (int64_t i = 0; i < cases; ++i, from += stride, to += units) {
-                memcpy(to, from, (size_t)columns->sizes[c]);
+                memcpy(&value, g.at[k] + i * g.stride[k], sizeof value);
+                record[g.place[k]] = value != value ? kSysmis : value;
             }
         }
+        if (next > c) {
+            c = next;
+            continue;
+        }
+        for (int64_t i = 0; i < cases; ++i) {
+            memcpy(tile + i * units + columns->places[c], column_at(columns, c, first + i),
+                   (size_t)columns->sizes[c]);
+        }
+        ++c;
     }
 }
 
@@ -95,6 +128,21 @@ int qoraio_read_columns(WholeCaseIn in, int handle, double* tile, int64_t tileCa
         *done += got;
         if (status == kEndOfFile) return 0;
         if (status != 0) return status;
+    }
+    return 0;
+}
+
+/* Reads up to `cases` cases of `units` numeric units each straight into
+ * `block`, system-missing turned into NaN while the case is in the cache:
+ * the one copy a frame of numbers alone needs. Stores the number of cases
+ * read in *done; returns the first failing status, else 0. */
+int qoraio_read_numbers(WholeCaseIn in, int handle, double* block, int64_t cases, int units,
+                        int64_t* done) {
+    for (*done = 0; *done < cases; ++*done) {
+        double* unit = block + *done * units;
+        int status = in(handle, unit);
+        if (status != 0) return status == kEndOfFile ? 0 : status;
+        for (int u = 0; u < units; ++u) unit[u] = unit[u] == kSysmis ? NAN : unit[u];
     }
     return 0;
 }

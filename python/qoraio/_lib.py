@@ -225,6 +225,8 @@ def _load():
     for loop in (loops.qoraio_read_columns, loops.qoraio_write_columns):
         loop.argtypes = [_c.c_void_p, _int, _c.c_void_p, _c.c_int64, _int, _c.c_int64] + columns
         loop.restype = _int
+    loops.qoraio_read_numbers.argtypes = [_c.c_void_p, _int, _c.c_void_p, _c.c_int64, _int, _p(_c.c_int64)]
+    loops.qoraio_read_numbers.restype = _int
     loops.qoraio_column_tops.argtypes = [_c.c_int64, _c.c_int64, _int, _c.c_void_p, _c.c_void_p, _c.c_void_p]
     loops.qoraio_column_tops.restype = None
     return lib, loops

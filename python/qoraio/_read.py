@@ -92,11 +92,19 @@ class _Cases:
         chosen variable: its row of those, or its string bytes."""
         count = min(count, self.rows)
         widths = [var["width"] for var in self.variables]
-        numbers = np.empty((widths.count(0), count))
-        rows = iter(numbers)
-        arrays = [next(rows) if w == 0 else np.empty(count, "S%d" % (units(w) * 8)) for w in widths]
-        done, status = move_cases(loops.qoraio_read_columns, lib.qoraWholeCaseIn, h, self.units, count, arrays,
-                                  self.places)
+        if self.places == list(range(self.units)):
+            # Numbers alone, all of them: whole cases go straight into the
+            # block the frame takes over, a row per case.
+            numbers, done = np.empty((count, self.units)).T, ctypes.c_int64()
+            status = loops.qoraio_read_numbers(ctypes.cast(lib.qoraWholeCaseIn, ctypes.c_void_p), h,
+                                               numbers.ctypes.data, count, self.units, ctypes.byref(done))
+            done, arrays = done.value, list(numbers)
+        else:
+            numbers = np.empty((widths.count(0), count))
+            rows = iter(numbers)
+            arrays = [next(rows) if w == 0 else np.empty(count, "S%d" % (units(w) * 8)) for w in widths]
+            done, status = move_cases(loops.qoraio_read_columns, lib.qoraWholeCaseIn, h, self.units, count, arrays,
+                                      self.places)
         check(status, "cannot read case %d" % (self.next + done))
         self.next += done
         self.rows = self.rows - done if done == count else 0
