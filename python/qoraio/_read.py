@@ -92,7 +92,7 @@ class _Cases:
         chosen variable: its row of those, or its string bytes."""
         count = min(count, self.rows)
         widths = [var["width"] for var in self.variables]
-        if self.places == list(range(self.units)):
+        if self.places == list(range(self.units)) and not any(widths):
             # Numbers alone, all of them: whole cases go straight into the
             # block the frame takes over, a row per case.
             numbers, done = np.empty((count, self.units)).T, ctypes.c_int64()
