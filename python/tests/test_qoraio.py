@@ -106,6 +106,21 @@ def test_chunks_and_chosen_columns_read_as_the_whole_file(tmp_path, monkeypatch,
         pd.testing.assert_frame_equal(part, frame[columns][5:995].reset_index(drop=True))
 
 
+@pytest.mark.parametrize("order", ["C", "F"])
+def test_numbers_interleaved_or_in_columns_round_trip_across_tiles(tmp_path, monkeypatch, order):
+    values = np.random.default_rng(5).normal(size=(500, 11)) * 1e5
+    values[::7, 3], values[4, 5], values[9, 5], values[:, 10] = np.nan, np.inf, -np.inf, 2.5
+    frame = pd.DataFrame(np.asarray(values, order=order), columns=["X%d" % i for i in range(11)])
+    monkeypatch.setattr(qoraio._lib, "TILE_BYTES", 1000)  # eleven cases a tile
+    for compress in (True, False):
+        qoraio.write(frame, tmp_path / "n.qsf", compress=compress)
+        pd.testing.assert_frame_equal(qoraio.read(tmp_path / "n.qsf"), frame)
+        pd.testing.assert_frame_equal(qoraio.read(tmp_path / "n.qsf", columns=["X9", "X3"]), frame[["X9", "X3"]])
+    # The widths of the formats count finite values alone.
+    widths = [v["print_format"][1] for v in qoraio.read_meta(tmp_path / "n.qsf")["variables"]]
+    assert widths[5] == len("%d" % np.abs(values[np.isfinite(values[:, 5]), 5]).max()) + 18 and widths[10] == 8
+
+
 def test_read_dask_on_two_worker_processes_equals_read(tmp_path):
     distributed = pytest.importorskip("distributed")
     frame = pd.DataFrame({"N": np.arange(5000) * 0.5, "I": np.arange(5000), "S": ["s%d" % (i % 13) for i in range(5000)]})
