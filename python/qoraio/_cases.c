@@ -3,11 +3,10 @@
  * entry points come in as pointers, taken from the instance the package
  * loaded, so the handles always belong to that one library.
  *
- * Cases pass through a tile: a few hundred whole cases, small enough to stay
- * in the cache, that the library fills or empties one case per call. Between
- * the tile and the caller's columns each column is moved a tile at a time,
- * so that a column held in one array is walked straight through, whether a
- * frame keeps its columns apart or interleaved in one block.
+ * Cases pass through a tile: as many whole cases as stay in the cache, which
+ * the library fills or empties one case per call and the caller's columns
+ * empty or fill a tile at a time. A frame of numbers alone is read without
+ * a tile, straight into the block it takes over.
  *
  * A column is given by its address, the stride in bytes between its cases,
  * its size in bytes and the unit of the case it starts at; a size of 0
