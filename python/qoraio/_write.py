@@ -59,7 +59,9 @@ def write(df, path, meta=None, compress=True, write_index=True, strict=False, al
     given = {v["name"]: v for v in (meta or {}).get("variables", [])}
     names = _variable_names([str(name) for name in df.columns], strict)
     columns = [_Column(new, series, given.get(old, {}), strict, allow_int64_loss) for (old, new), (_, series) in zip(names, df.items())]
-    _number_formats([c for c in columns if c.format is None], len(df))
+    # A format is worked out only where the dictionary does not give both.
+    _number_formats([c for c in columns if c.format is None and not (
+        c.given.get("print_format") and c.given.get("write_format"))], len(df))
     if (meta or {}).get("weight"):
         meta = {**meta, "weight": dict(names).get(meta["weight"], meta["weight"])}
     # The file is written in a folder of its own beside the target and put
