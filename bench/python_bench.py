@@ -4,8 +4,7 @@ case data (the floor for getting those bytes into Python) and
 numpy.ndarray.tofile of the same array. Figures are bytes of case data per
 second, best of a few runs, with the page cache warm. The "calls" line is
 the library's own share: the same cases moved by the package's C case loop
-between one block and the exported calls, with no DataFrame on either side;
-the "new" line writes both files anew, where the others replace them.
+between one block and the exported calls, with no DataFrame on either side.
 Then the peak memory (tracemalloc, which sees NumPy's buffers) of reading
 one of the 100 variables, and the time of a read with labels=True beside a
 plain read of 10 labelled variables. Last, the sums of a 1 GB file's
@@ -33,13 +32,9 @@ VARIABLES, CASES = 100, 262144  # 200 MiB of case data, as the C benchmarks
 RUNS = 3
 
 
-def best(action, before=None):
-    """The shortest time of a few runs of action, each after `before`, which
-    is not timed."""
+def best(action):
     times = []
     for _ in range(RUNS):
-        if before:
-            before()
         start = time.perf_counter()
         action()
         times.append(time.perf_counter() - start)
@@ -87,13 +82,6 @@ def main():
         tofile = best(lambda: values.tofile(plain))
         report("write", write, tofile, 60)
         report("  calls", best(lambda: calls_write(plain + ".qsf", values)), tofile, 60)
-        # Both again into a new file, as the C benchmarks write: a file just
-        # written and then replaced (truncated by tofile, renamed over by the
-        # package) gives back pages still dirty or being written inside the
-        # timed call, which weighs on each side differently.
-        tofile = best(lambda: values.tofile(plain), before=lambda: os.remove(plain))
-        report("  new", best(lambda: qoraio.write(frame, path, compress=False), before=lambda: os.remove(path)),
-               tofile, 60)
         offset = os.path.getsize(path) - values.nbytes  # the case data ends the file
         read = best(lambda: qoraio.read(path))
         fromfile = best(lambda: np.fromfile(path, np.float64, offset=offset))
