@@ -36,26 +36,41 @@ static unsigned char* column_at(const Columns* columns, int c, int64_t i) {
     return (unsigned char*)columns->addresses[c] + i * columns->strides[c];
 }
 
-/* Numeric columns are moved a few at a time, case by case, so that each
- * case's units are read or written as one cache line and each column is
- * walked straight through. */
+/* Numeric columns are moved a few runs at a time, case by case, so that
+ * each case's units are read or written as whole cache lines and each column
+ * is walked straight through. A run is numeric columns that lie side by side
+ * both in the caller's memory and in the case, as in a frame that keeps its
+ * numbers in one block laid out as the cases are: one loop over each case's
+ * run of units. */
 enum { kGroup = 8 };
 
 typedef struct {
-    unsigned char* at[kGroup];
-    int64_t stride[kGroup];
-    int place[kGroup];
+    unsigned char* at; /* the run's first value at the group's first case */
+    int64_t stride;
+    int place;
+    int length;
+} Run;
+
+typedef struct {
+    Run runs[kGroup];
     int count;
 } Group;
 
-/* The numeric columns from c on, at most kGroup of them, at case `first`;
+/* The numeric columns from c on, in at most kGroup runs, at case `first`;
  * the column after them. */
 static int group_from(const Columns* columns, int c, int64_t first, Group* group) {
-    for (group->count = 0; c < columns->count && columns->sizes[c] == 0 && group->count < kGroup;
-         ++c, ++group->count) {
-        group->at[group->count] = column_at(columns, c, first);
-        group->stride[group->count] = columns->strides[c];
-        group->place[group->count] = columns->places[c];
+    for (group->count = 0; c < columns->count && columns->sizes[c] == 0; ++c) {
+        Run* last = group->runs + group->count - 1;
+        unsigned char* at = column_at(columns, c, first);
+        if (group->count > 0 && at == last->at + 8 * last->length &&
+            columns->strides[c] == last->stride &&
+            columns->places[c] == last->place + last->length) {
+            ++last->length;
+            continue;
+        }
+        if (group->count == kGroup) break;
+        Run next = {at, columns->strides[c], columns->places[c], 1};
+        group->runs[group->count++] = next;
     }
     return c;
 }
@@ -67,10 +82,18 @@ static void scatter(const double* tile, int64_t cases, int units, const Columns*
         Group g;
         int next = group_from(columns, c, first, &g);
         for (int64_t i = 0; i < cases; ++i) {
-            const double* record = tile + i * units;
-            for (int k = 0; k < g.count; ++k) {
-                double value = record[g.place[k]] == kSysmis ? NAN : record[g.place[k]];
-                memcpy(g.at[k] + i * g.stride[k], &value, sizeof value);
+            for (const Run* run = g.runs; run < g.runs + g.count; ++run) {
+                const double* from = tile + i * units + run->place;
+                unsigned char* to = run->at + i * run->stride;
+                if (run->length == 1) {
+                    double value = *from == kSysmis ? NAN : *from;
+                    memcpy(to, &value, sizeof value);
+                    continue;
+                }
+                for (int u = 0; u < run->length; ++u) {
+                    double value = from[u] == kSysmis ? NAN : from[u];
+                    memcpy(to + 8 * u, &value, sizeof value);
+                }
             }
         }
         if (next > c) {
@@ -91,11 +114,20 @@ static void gather(double* tile, int64_t cases, int units, const Columns* column
         Group g;
         int next = group_from(columns, c, first, &g);
         for (int64_t i = 0; i < cases; ++i) {
-            double* record = tile + i * units;
-            for (int k = 0; k < g.count; ++k) {
-                double value;
-                memcpy(&value, g.at[k] + i * g.stride[k], sizeof value);
-                record[g.place[k]] = value != value ? kSysmis : value;
+            for (const Run* run = g.runs; run < g.runs + g.count; ++run) {
+                const unsigned char* from = run->at + i * run->stride;
+                double* to = tile + i * units + run->place;
+                if (run->length == 1) {
+                    double value;
+                    memcpy(&value, from, sizeof value);
+                    *to = value != value ? kSysmis : value;
+                    continue;
+                }
+                for (int u = 0; u < run->length; ++u) {
+                    double value;
+                    memcpy(&value, from + 8 * u, sizeof value);
+                    to[u] = value != value ? kSysmis : value;
+                }
             }
         }
         if (next > c) {
