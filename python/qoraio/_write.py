@@ -215,15 +215,16 @@ def _variable_names(wanted, strict):
     """(column name, variable name) pairs: a name the library refuses, or
     one that repeats another, is repaired with a warning."""
     used = {n.upper() for n in wanted if lib.qoraValidateVarname(raw(n)) == 0}
-    pairs = []
+    pairs, taken = [], set()  # taken: the variable names given so far
     for name in wanted:
         new = name
-        if lib.qoraValidateVarname(raw(name)) != 0 or any(p[1].upper() == name.upper() for p in pairs):
+        if lib.qoraValidateVarname(raw(name)) != 0 or name.upper() in taken:
             new = _repaired(name, used)
             if strict:
                 raise ValueError("column %r is no valid variable name (it could be written as %r)" % (name, new))
             warnings.warn("column %r is written as variable %r" % (name, new), RenamedVariableWarning, stacklevel=3)
         used.add(new.upper())
+        taken.add(new.upper())
         pairs.append((name, new))
     return pairs
 
