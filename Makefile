@@ -133,7 +133,7 @@ bench: deps
 	QORAIO_LIBRARY=build-bench $(PYTHON) bench/python_bench.py
 	@$(MAKE) --no-print-directory deps PACKAGES="$(R_PACKAGES)"
 	mkdir -p build-bench/r-lib
-	QORAIO_HOME=$(CURDIR) QORAIO_LIBRARY_DIR=$(CURDIR)/build-bench R CMD INSTALL --clean -l build-bench/r-lib r >/dev/null
+	QORAIO_HOME=$(CURDIR) QORAIO_LIBRARY=$(CURDIR)/build-bench R CMD INSTALL --clean -l build-bench/r-lib r >/dev/null
 	R_LIBS=build-bench/r-lib Rscript bench/r_bench.R
 
 # The library for 32-bit Windows, cross-built with mingw-w64: ICU is built

@@ -26,8 +26,7 @@ import pandas as pd
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "python"))
 import qoraio  # noqa: E402
-from qoraio._lib import lib, loops  # noqa: E402
-from qoraio._read import _BUFFER_BYTES  # noqa: E402
+from qoraio._lib import TILE_BYTES, lib, loops, move_cases  # noqa: E402
 
 VARIABLES, CASES = 100, 262144  # 200 MiB of case data, as the C benchmarks
 RUNS = 3
@@ -49,13 +48,19 @@ def report(what, seconds, floor_seconds, target):
           % (what, size / seconds / 1e6, size / floor_seconds / 1e6, 100 * ratio, target))
 
 
+def whole_cases(block):
+    """The block's cases as one column of whole cases, which the case loop
+    copies as they are."""
+    return [block.view("S%d" % (VARIABLES * 8)).ravel()]
+
+
 def calls_read(path, block):
-    h, done = ctypes.c_int(), ctypes.c_int64()
+    h = ctypes.c_int()
     lib.qoraOpenRead(path.encode(), ctypes.byref(h))
-    loops.qoraio_read_cases(ctypes.cast(lib.qoraWholeCaseIn, ctypes.c_void_p), h.value, block.ctypes.data, CASES,
-                            VARIABLES, None, 0, ctypes.byref(done))
+    done, _ = move_cases(loops.qoraio_read_columns, lib.qoraWholeCaseIn, h.value, VARIABLES, CASES,
+                         whole_cases(block), [0])
     lib.qoraCloseRead(h.value)
-    assert done.value == CASES
+    assert done == CASES
 
 
 def calls_write(path, block):
@@ -64,8 +69,7 @@ def calls_write(path, block):
     for i in range(VARIABLES):
         lib.qoraSetVarName(h.value, b"V%d" % (i + 1), 0)
     lib.qoraCommitHeader(h.value)
-    loops.qoraio_write_cases(ctypes.cast(lib.qoraWholeCaseOut, ctypes.c_void_p), h.value, block.ctypes.data, CASES,
-                             VARIABLES, None, 0)
+    move_cases(loops.qoraio_write_columns, lib.qoraWholeCaseOut, h.value, VARIABLES, CASES, whole_cases(block), [0])
     lib.qoraCloseWrite(h.value)
 
 
@@ -76,20 +80,20 @@ def main():
         path, plain = os.path.join(folder, "bench.qsf"), os.path.join(folder, "plain.bin")
         write = best(lambda: qoraio.write(frame, path, compress=False))
         tofile = best(lambda: values.tofile(plain))
-        report("write", write, tofile, 50)
-        report("  calls", best(lambda: calls_write(plain + ".qsf", values)), tofile, 50)
+        report("write", write, tofile, 60)
+        report("  calls", best(lambda: calls_write(plain + ".qsf", values)), tofile, 60)
         offset = os.path.getsize(path) - values.nbytes  # the case data ends the file
         read = best(lambda: qoraio.read(path))
         fromfile = best(lambda: np.fromfile(path, np.float64, offset=offset))
-        report("read", read, fromfile, 70)
-        report("  calls", best(lambda: calls_read(path, np.empty_like(values))), fromfile, 70)
+        report("read", read, fromfile, 90)
+        report("  calls", best(lambda: calls_read(path, np.empty_like(values))), fromfile, 90)
         assert np.array_equal(qoraio.read(path).to_numpy(), values)
         tracemalloc.start()
         qoraio.read(path, columns=["V50"])
         peak = tracemalloc.get_traced_memory()[1]
         tracemalloc.stop()
         print("columns= one of %d: peak %.1f MB, %.2f of the column (%.1f MB) and a chunk (%.1f MB) (target 1.2)"
-              % (VARIABLES, peak / 1e6, peak / (CASES * 8 + _BUFFER_BYTES), CASES * 8 / 1e6, _BUFFER_BYTES / 1e6))
+              % (VARIABLES, peak / 1e6, peak / (CASES * 8 + TILE_BYTES), CASES * 8 / 1e6, TILE_BYTES / 1e6))
         codes = pd.DataFrame(np.random.default_rng(2).integers(1, 6, (CASES, 10)), columns=["C%d" % i for i in range(10)])
         labels = {"variables": [{"name": c, "value_labels": {v: "label %d" % v for v in range(1, 6)}} for c in codes]}
         qoraio.write(codes, path, meta=labels)

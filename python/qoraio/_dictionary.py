@@ -4,8 +4,6 @@ variable and one for the file, in the shape that `write` takes back."""
 import ctypes
 import threading
 
-import numpy as np
-
 from ._lib import ENCODING, NO_LABELS, check, lib, raw, text
 
 _int, _dbl, _str = ctypes.c_int, ctypes.c_double, ctypes.c_char_p
@@ -49,17 +47,6 @@ class Handle:
 def units(width):
     """8-byte value units of a variable of that width (0 numeric)."""
     return 1 if width <= 8 else (width + 7) // 8
-
-
-def runs(numbers):
-    """Rising unit numbers as runs of [first, end), flattened for the case loops."""
-    edges = []
-    for n in numbers:
-        if edges and edges[-1] == n:
-            edges[-1] = n + 1
-        else:
-            edges += [n, n + 1]
-    return np.array(edges, np.intc)
 
 
 def names_and_widths(h):

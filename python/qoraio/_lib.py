@@ -10,6 +10,8 @@ import shutil
 import tempfile
 from pathlib import Path
 
+import numpy as np
+
 # Every status a call may return, with its name and a plain sentence.
 STATUSES = {
     1: ("QORA_STATUS_CANNOT_OPEN", "the file cannot be opened"),
@@ -59,6 +61,7 @@ STATUSES = {
 }
 
 _LIBRARY = "libqoraio32.so"
+TILE_BYTES = 256 << 10  # whole cases the case loops hold at a time, within the cache
 END_OF_FILE = -5
 NO_LABELS = -8
 NO_LABEL = -9
@@ -88,6 +91,11 @@ class RenamedVariableWarning(QoraioWarning):
 
 class TimezoneWarning(QoraioWarning):
     """Timezone-aware moments were written as UTC, without their zone."""
+
+
+class PrecisionLossWarning(QoraioWarning):
+    """64-bit integers beyond a double's precision were written as the
+    nearest double, on request (allow_int64_loss=True)."""
 
 
 class DateRangeWarning(QoraioWarning):
@@ -213,19 +221,39 @@ def _load():
             call = getattr(lib, name)
             call.argtypes, call.restype = argtypes, _int
     loops = _case_loops(library_path)
-    loops.qoraio_read_cases.argtypes = [_c.c_void_p, _int, _c.c_void_p, _c.c_int64, _int,
-                                        _c.c_void_p, _int, _p(_c.c_int64)]
-    loops.qoraio_write_cases.argtypes = [_c.c_void_p, _int, _c.c_void_p, _c.c_int64, _int,
-                                         _c.c_void_p, _int]
-    loops.qoraio_read_cases.restype = loops.qoraio_write_cases.restype = _int
-    loops.qoraio_gather_cases.argtypes = [_c.c_void_p, _c.c_int64, _int, _int, _c.c_void_p, _c.c_void_p, _c.c_void_p,
-                                          _c.c_void_p]
-    loops.qoraio_column_tops.argtypes = [_c.c_int64, _int, _c.c_void_p, _c.c_void_p, _c.c_void_p]
-    loops.qoraio_gather_cases.restype = loops.qoraio_column_tops.restype = None
+    columns = [_c.c_int, _c.c_void_p, _c.c_void_p, _c.c_void_p, _c.c_void_p, _p(_c.c_int64)]
+    for loop in (loops.qoraio_read_columns, loops.qoraio_write_columns):
+        loop.argtypes = [_c.c_void_p, _int, _c.c_void_p, _c.c_int64, _int, _c.c_int64] + columns
+        loop.restype = _int
+    loops.qoraio_read_numbers.argtypes = [_c.c_void_p, _int, _c.c_void_p, _c.c_int64, _int, _p(_c.c_int64)]
+    loops.qoraio_read_numbers.restype = _int
+    loops.qoraio_column_tops.argtypes = [_c.c_int64, _c.c_int64, _int, _c.c_void_p, _c.c_void_p, _c.c_void_p]
+    loops.qoraio_column_tops.restype = None
     return lib, loops
 
 
 lib, loops = _load()
+
+
+def pointers(arrays):
+    """Addresses and strides of 1-D arrays, for the case loops."""
+    return np.array([a.ctypes.data for a in arrays], np.intp), np.array([a.strides[0] for a in arrays], np.int64)
+
+
+def move_cases(loop, call, h, case_units, cases, arrays, places):
+    """Runs a case loop of the package between the library's whole-case call
+    and 1-D arrays, each starting at the case unit of `places`: float64
+    arrays are numbers, NaN system-missing; others hold bytes as they are.
+    The number of cases moved and the status."""
+    tile = np.empty((max(1, min(cases, TILE_BYTES // (case_units * 8))), case_units))
+    addresses, strides = pointers(arrays)
+    sizes = np.array([0 if a.dtype == np.float64 else a.itemsize for a in arrays], np.intc)
+    places = np.array(places, np.intc)
+    done = ctypes.c_int64()
+    status = loop(ctypes.cast(call, ctypes.c_void_p), h, tile.ctypes.data, len(tile), case_units, cases, len(arrays),
+                  addresses.ctypes.data, strides.ctypes.data, sizes.ctypes.data, places.ctypes.data,
+                  ctypes.byref(done))
+    return done.value, status
 
 
 def has(name):

@@ -8,11 +8,9 @@ import numpy as np
 import pandas as pd
 
 from . import _dates
-from ._dictionary import (Handle, file_items, format_of, missing_of, names_and_widths, runs, serial, units,
-                          value_labels_of, variable)
-from ._lib import DateRangeWarning, QoraError, check, lib, loops, raw, spooled, text
-
-_BUFFER_BYTES = 1 << 20  # whole cases read at a time when only some variables are kept
+from ._dictionary import (Handle, file_items, format_of, missing_of, names_and_widths, serial, units, value_labels_of,
+                          variable)
+from ._lib import DateRangeWarning, QoraError, check, lib, loops, move_cases, raw, spooled, text
 
 
 def read_meta(path):
@@ -51,8 +49,8 @@ def read(path, columns=None, cases=None, labels=False, convert_missing=False, ch
         return _chunks(path, columns, cases, labels, convert_missing, int(chunksize))
     with spooled(path) as name, Handle(name, lib.qoraOpenRead, lib.qoraCloseRead) as h:
         chosen = _Cases(h, name, columns, cases, labels)
-        block = chosen.read(h, chosen.rows)
-    return _frame(block, chosen.variables, labels, convert_missing)
+        numbers, arrays = chosen.read(h, chosen.rows)
+    return _frame(numbers, arrays, chosen.variables, labels, convert_missing)
 
 
 def _chunks(path, columns, cases, labels, convert_missing, chunksize):
@@ -63,69 +61,54 @@ def _chunks(path, columns, cases, labels, convert_missing, chunksize):
         first = 0
         while True:
             with serial:
-                block = chosen.read(h, chunksize)
-            if not len(block):
+                numbers, arrays = chosen.read(h, chunksize)
+            if not numbers.shape[1]:
                 return
-            frame = _frame(block, chosen.variables, labels, convert_missing)
+            frame = _frame(numbers, arrays, chosen.variables, labels, convert_missing)
             frame.index = pd.RangeIndex(first, first + len(frame))
             first += len(frame)
             yield frame
 
 
 class _Cases:
-    """The chosen variables of an open file, each with its first unit in
-    the blocks `read` returns, and the cases still to read, the file
-    positioned at the first of them."""
+    """The chosen variables of an open file, each with its first unit in a
+    case, and the cases still to read, the file positioned at the first of
+    them."""
 
     def __init__(self, h, name, columns, cases, labels):
         all_vars = names_and_widths(h)
         offsets = np.cumsum([0] + [units(w) for _, w in all_vars])
         self.units = _case_size(h, int(offsets[-1])) // 8
         picked = _choose(all_vars, columns)
-        self.numeric = runs([int(offsets[i]) for i, (_, w) in enumerate(all_vars) if w == 0])
-        # The units kept of each case: all of them, or those of the chosen variables.
-        self.take, positions = None, [offsets[i] for i in picked]
-        if picked != list(range(len(all_vars))):
-            self.take = np.concatenate([np.arange(offsets[i], offsets[i + 1]) for i in picked] + [np.arange(0)])
-            positions = np.cumsum([0] + [offsets[i + 1] - offsets[i] for i in picked])[:-1]
-        self.variables = [(_essentials(h, *all_vars[i], labels), int(p)) for i, p in zip(picked, positions)]
+        self.variables = [_essentials(h, *all_vars[i], labels) for i in picked]
+        self.places = [int(offsets[i]) for i in picked]
         self.next, self.rows = _case_range(h, name, self.units, cases)
         if self.next > 0 and self.rows > 0:
             check(lib.qoraSeekNextCase(h, self.next), "cannot seek to case %d" % self.next)
 
     def read(self, h, count):
-        """Up to count more cases as a float64 block of the kept units,
-        system-missing already NaN in the numeric ones."""
+        """Up to count more cases as the numeric variables' values, one row
+        of a float64 array each (system-missing NaN), and one array per
+        chosen variable: its row of those, or its string bytes."""
         count = min(count, self.rows)
-        if self.take is None:
-            block = np.empty((count, self.units), np.float64)
-            done = self._into(h, block)
+        widths = [var["width"] for var in self.variables]
+        if self.places == list(range(self.units)) and not any(widths):
+            # Numbers alone, all of them: whole cases go straight into the
+            # block the frame takes over, a row per case.
+            numbers, done = np.empty((count, self.units)).T, ctypes.c_int64()
+            status = loops.qoraio_read_numbers(ctypes.cast(lib.qoraWholeCaseIn, ctypes.c_void_p), h,
+                                               numbers.ctypes.data, count, self.units, ctypes.byref(done))
+            done, arrays = done.value, list(numbers)
         else:
-            # Whole cases pass through a small buffer; only the kept units stay.
-            block = np.empty((count, len(self.take)), np.float64)
-            buffer = np.empty((max(1, min(count, _BUFFER_BYTES // (self.units * 8))), self.units), np.float64)
-            done = 0
-            while done < count:
-                part = buffer[: min(len(buffer), count - done)]
-                got = self._into(h, part)
-                np.take(part[:got], self.take, axis=1, out=block[done: done + got], mode="clip")
-                done += got
-                if got < len(part):
-                    break
+            numbers = np.empty((widths.count(0), count))
+            rows = iter(numbers)
+            arrays = [next(rows) if w == 0 else np.empty(count, "S%d" % (units(w) * 8)) for w in widths]
+            done, status = move_cases(loops.qoraio_read_columns, lib.qoraWholeCaseIn, h, self.units, count, arrays,
+                                      self.places)
+        check(status, "cannot read case %d" % (self.next + done))
+        self.next += done
         self.rows = self.rows - done if done == count else 0
-        return block[:done]
-
-    def _into(self, h, block):
-        """Reads up to len(block) cases into block; the number read."""
-        if not len(block):
-            return 0
-        done = ctypes.c_int64()
-        status = loops.qoraio_read_cases(ctypes.cast(lib.qoraWholeCaseIn, ctypes.c_void_p), h, block.ctypes.data,
-                                         len(block), self.units, self.numeric.ctypes.data, len(self.numeric) // 2,
-                                         ctypes.byref(done))
-        check(status, "cannot read case %d" % (self.next + done.value))
-        self.next += done.value
-        return done.value
+        return numbers[:, :done], [a[:done] for a in arrays]
 
 
 def _essentials(h, name, width, labels):
@@ -173,23 +156,19 @@ def _case_range(h, path, units_per_case, cases):
     return start, max(0, min(stop - start, room))
 
 
-def _frame(block, chosen, labels, convert_missing):
-    names = [var["name"] for var, _ in chosen]
-    if all(var["width"] == 0 for var, _ in chosen):
-        offsets = [offset for _, offset in chosen]
-        values = block if offsets == list(range(block.shape[1])) else block[:, offsets]
-        for j, (var, _) in enumerate(chosen):
-            _user_missing(values[:, j], var, convert_missing)
-        frame = pd.DataFrame(values, columns=names, copy=False)
+def _frame(numbers, arrays, chosen, labels, convert_missing):
+    """The frame of what _Cases.read returns. When every variable is numeric
+    the frame takes the float64 array as its one block, without a copy."""
+    for var, values in zip(chosen, arrays):
+        if var["width"] == 0:
+            _user_missing(values, var, convert_missing)
+    names = [var["name"] for var in chosen]
+    if len(numbers) == len(chosen):
+        frame = pd.DataFrame(numbers.T, columns=names, copy=False)
     else:
-        columns = {}
-        for var, offset in chosen:
-            if var["width"]:
-                columns[var["name"]] = _strings(block, offset, var["width"])
-            else:
-                columns[var["name"]] = _user_missing(np.array(block[:, offset]), var, convert_missing)
-        frame = pd.DataFrame(columns)
-    for var, _ in chosen:
+        frame = pd.DataFrame({var["name"]: _strings(values, var["width"]) if var["width"] else values
+                              for var, values in zip(chosen, arrays)})
+    for var in chosen:
         name, dated = var["name"], var["print_format"][0] in _dates.DATE_FORMATS
         if var["width"] == 0 and dated:
             frame[name] = _moments(name, frame[name].to_numpy())
@@ -223,10 +202,9 @@ def _whole(column):
     return column
 
 
-def _strings(block, offset, width):
+def _strings(cells, width):
     """Whole string values of one variable, trailing blanks trimmed."""
-    cells = np.ascontiguousarray(block.view(np.uint8)[:, offset * 8: offset * 8 + width])
-    return pd.Series([text(b.rstrip(b" ")) for b in cells.view("S%d" % width).ravel()], dtype=object)
+    return pd.Series([text(b.rstrip(b" ")) for b in cells.astype("S%d" % width)], dtype=object)
 
 
 def _user_missing(values, var, convert):

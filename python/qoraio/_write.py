@@ -12,19 +12,18 @@ import numpy as np
 import pandas as pd
 
 from . import _dates
-from ._dictionary import Handle, runs, units
-from ._lib import (ENCODING, RenamedVariableWarning, TimezoneWarning, TruncatedLabelWarning, check, file_name, has, lib, loops,
-                   raw)
+from ._dictionary import Handle, units
+from ._lib import (ENCODING, TILE_BYTES, PrecisionLossWarning, RenamedVariableWarning, TimezoneWarning,
+                   TruncatedLabelWarning, check, file_name, has, lib, loops, move_cases, pointers, raw)
 
 _MAX_STRING = 32767
 _MAX_NAME = 64
 _RESERVED = {"ALL", "AND", "BY", "EQ", "GE", "GT", "LE", "LT", "NE", "NOT", "OR", "TO", "WITH"}
 # Warnings of the label calls: the label was stored cut at a whole character.
 _LABEL_CUT = {-2: 256, -4: 120}
-_CHUNK_BYTES = 1 << 20  # cases are assembled a cache-sized block at a time
 
 
-def write(df, path, meta=None, compress=True, write_index=True, strict=False):
+def write(df, path, meta=None, compress=True, write_index=True, strict=False, allow_int64_loss=False):
     """Writes the DataFrame as a system file, at a path or into a writable
     binary file-like object (through a temporary file).
 
@@ -43,10 +42,13 @@ def write(df, path, meta=None, compress=True, write_index=True, strict=False):
         RenamedVariableWarning, TruncatedLabelWarning or TimezoneWarning
         (the moments being written as UTC). Columns of timedeltas, bytes
         or mixed types raise TypeError.
+    allow_int64_loss: 64-bit integers that a double cannot hold exactly
+        (beyond 2**53) are written as the nearest double with a
+        PrecisionLossWarning; by default they raise ValueError.
     """
     if hasattr(path, "write"):
         with tempfile.TemporaryDirectory(prefix="qoraio-") as folder:
-            write(df, os.path.join(folder, "data"), meta, compress, write_index, strict)
+            write(df, os.path.join(folder, "data"), meta, compress, write_index, strict, allow_int64_loss)
             with open(os.path.join(folder, "data"), "rb") as data:
                 shutil.copyfileobj(data, path)
         return
@@ -56,8 +58,10 @@ def write(df, path, meta=None, compress=True, write_index=True, strict=False):
         df = df.reset_index()
     given = {v["name"]: v for v in (meta or {}).get("variables", [])}
     names = _variable_names([str(name) for name in df.columns], strict)
-    columns = [_Column(new, df.iloc[:, i], given.get(old, {}), strict) for i, (old, new) in enumerate(names)]
-    _number_formats([c for c in columns if c.format is None], len(df))
+    columns = [_Column(new, series, given.get(old, {}), strict, allow_int64_loss) for (old, new), (_, series) in zip(names, df.items())]
+    # A format is worked out only where the dictionary does not give both.
+    _number_formats([c for c in columns if c.format is None and not (
+        c.given.get("print_format") and c.given.get("write_format"))], len(df))
     if (meta or {}).get("weight"):
         meta = {**meta, "weight": dict(names).get(meta["weight"], meta["weight"])}
     # The file is written in a folder of its own beside the target and put
@@ -86,7 +90,7 @@ def write(df, path, meta=None, compress=True, write_index=True, strict=False):
 class _Column:
     """One column: its variable's definition and its values as file units."""
 
-    def __init__(self, name, series, given, strict):
+    def __init__(self, name, series, given, strict, allow_int64_loss):
         self.name, self.given, self.labels, self.strict = name, dict(given), {}, strict
         if isinstance(series.dtype, pd.CategoricalDtype):
             series = self._categories(series)
@@ -106,11 +110,12 @@ class _Column:
             self.values, self.format = _dates.from_objects([None if _null(v) else v for v in series])
             self.width = 0
         elif pd.api.types.is_bool_dtype(series.dtype) or pd.api.types.is_numeric_dtype(series.dtype):
-            _refuse_inexact(series)
+            _inexact(series, allow_int64_loss)
             # NumPy columns come as they are; nullable ones give NaN for NA.
             plain = isinstance(series.dtype, np.dtype)
             self.values = series.to_numpy(np.float64) if plain else series.to_numpy(np.float64, na_value=np.nan)
-            self.width, self.decimals, self.format = 0, _decimals(series, self.values), None
+            whole = pd.api.types.is_integer_dtype(series.dtype) or pd.api.types.is_bool_dtype(series.dtype)
+            self.width, self.decimals, self.format = 0, 0 if whole else None, None
         else:
             self.values, self.width = _strings(series, given.get("width", 0))
             self.format = (1, self.width, 0)
@@ -175,24 +180,23 @@ class _Column:
         return given or self.format
 
 
-def _decimals(series, values):
-    """0 for integers; for floats the fewest decimals, from one (so that
-    they read back as floats) to 16, that show exactly a thousand values
-    spread over the column (the format only shows the values, which are
-    stored whole)."""
-    if pd.api.types.is_integer_dtype(series.dtype) or pd.api.types.is_bool_dtype(series.dtype):
-        return 0
-    sample = values[:: max(1, values.size // 1000)]
-    sample = sample[np.isfinite(sample)]
-    return next((d for d in range(1, 16) if np.array_equal(np.round(sample, d), sample)), 16)
-
-
 def _number_formats(columns, rows):
     """Each numeric column's format, as wide as its widest finite value;
-    the values of all of them are read in one pass."""
-    addresses, strides = _pointers([c.values for c in columns])
+    the values of all of them are read in one pass. Integers get no
+    decimals; floats the fewest, from one (so that they read back as
+    floats) to 16, that show exactly a thousand values spread over the
+    column (the format only shows the values, which are stored whole)."""
+    floats = [c for c in columns if c.decimals is None]
+    if floats:
+        sample = np.stack([c.values[:: max(1, rows // 1000)] for c in floats])
+        sample[~np.isfinite(sample)] = 0.0
+        exact = [np.all(np.round(sample, d) == sample, axis=1) for d in range(1, 16)] + [np.ones(len(floats), bool)]
+        for column, decimals in zip(floats, np.argmax(exact, axis=0)):
+            column.decimals = int(decimals) + 1
+    addresses, strides = pointers([c.values for c in columns])
     tops = np.zeros(len(columns))
-    loops.qoraio_column_tops(rows, len(columns), addresses.ctypes.data, strides.ctypes.data, tops.ctypes.data)
+    loops.qoraio_column_tops(rows, max(1, TILE_BYTES // (8 * max(1, len(columns)))), len(columns),
+                             addresses.ctypes.data, strides.ctypes.data, tops.ctypes.data)
     for column, top in zip(columns, tops):
         width = len("%d" % top) + 1 + (column.decimals + 1 if column.decimals else 0)
         column.format = (17, 40, 16) if width > 40 else (5, max(8, width), column.decimals)
@@ -211,15 +215,16 @@ def _variable_names(wanted, strict):
     """(column name, variable name) pairs: a name the library refuses, or
     one that repeats another, is repaired with a warning."""
     used = {n.upper() for n in wanted if lib.qoraValidateVarname(raw(n)) == 0}
-    pairs = []
+    pairs, taken = [], set()  # taken: the variable names given so far
     for name in wanted:
         new = name
-        if lib.qoraValidateVarname(raw(name)) != 0 or any(p[1].upper() == name.upper() for p in pairs):
+        if lib.qoraValidateVarname(raw(name)) != 0 or name.upper() in taken:
             new = _repaired(name, used)
             if strict:
                 raise ValueError("column %r is no valid variable name (it could be written as %r)" % (name, new))
             warnings.warn("column %r is written as variable %r" % (name, new), RenamedVariableWarning, stacklevel=3)
         used.add(new.upper())
+        taken.add(new.upper())
         pairs.append((name, new))
     return pairs
 
@@ -243,15 +248,21 @@ def _cut(text, size):
     return raw(text)[:size].decode(ENCODING, "ignore")
 
 
-def _refuse_inexact(series):
+def _inexact(series, allow):
     """Numbers are stored as doubles: a 64-bit integer column is refused when
-    a double would change one of its values."""
+    a double would change one of its values, unless allowed, when they are
+    written as the nearest doubles with a warning."""
     if not pd.api.types.is_integer_dtype(series.dtype) or series.dtype.itemsize < 8:
         return
     ints = series.dropna().to_numpy(np.dtype(series.dtype.kind + "8"))
-    for value in ints[np.abs(ints.astype(np.float64)) >= 2.0**53].tolist():
-        if int(float(value)) != value:
-            raise ValueError("column %r holds %d, which a double cannot hold exactly" % (series.name, value))
+    lost = [v for v in ints[np.abs(ints.astype(np.float64)) >= 2.0**53].tolist() if int(float(v)) != v]
+    if not lost:
+        return
+    message = "column %r holds %d, which a double cannot hold exactly" % (series.name, lost[0])
+    if not allow:
+        raise ValueError(message + " (allow_int64_loss=True writes the nearest double)")
+    warnings.warn("%s; %d such values are written as the nearest double" % (message, len(lost)), PrecisionLossWarning,
+                  stacklevel=4)
 
 
 def _strings(series, given_width):
@@ -306,27 +317,8 @@ def _define_file(h, meta):
     _define_attributes(h, "qoraSetFileAttributes", meta.get("attributes"))
 
 
-def _pointers(arrays):
-    """Addresses and strides of 1-D arrays, for the case loops."""
-    return (np.array([a.ctypes.data for a in arrays], np.intp),
-            np.array([a.strides[0] for a in arrays], np.int64))
-
-
 def _write_cases(h, columns, rows):
     offsets = np.cumsum([0] + [units(c.width) for c in columns])
-    case_units = int(offsets[-1])
-    numeric = runs([offsets[i] for i, c in enumerate(columns) if c.width == 0])
-    addresses, strides = _pointers([c.values for c in columns])
-    sizes = np.array([c.values.itemsize for c in columns], np.intc)
-    places = np.array(offsets[:-1], np.intc)
-    step = max(1, _CHUNK_BYTES // (case_units * 8))
-    block = np.empty((min(step, rows), case_units), np.float64)
-    write_case = ctypes.cast(lib.qoraWholeCaseOut, ctypes.c_void_p)
-    for first in range(0, rows, step):
-        part = block[: min(step, rows - first)]
-        starts = addresses + first * strides
-        loops.qoraio_gather_cases(part.ctypes.data, len(part), case_units, len(columns), starts.ctypes.data,
-                                  strides.ctypes.data, sizes.ctypes.data, places.ctypes.data)
-        status = loops.qoraio_write_cases(write_case, h, part.ctypes.data, len(part), case_units,
-                                          numeric.ctypes.data, len(numeric) // 2)
-        check(status, "cannot write case %d" % first)
+    done, status = move_cases(loops.qoraio_write_columns, lib.qoraWholeCaseOut, h, int(offsets[-1]), rows,
+                              [c.values for c in columns], offsets[:-1])
+    check(status, "cannot write case %d" % done)

@@ -100,10 +100,25 @@ def test_chunks_and_chosen_columns_read_as_the_whole_file(tmp_path, monkeypatch,
         qoraio.read_meta(tmp_path / "c.qsf")  # the open file holds no lock between chunks
     assert [len(c) for c in chunks] == [300, 300, 300, 100]
     pd.testing.assert_frame_equal(pd.concat(chunks), whole)
-    monkeypatch.setattr(qoraio._read, "_BUFFER_BYTES", 100)  # a few cases per pass
+    monkeypatch.setattr(qoraio._lib, "TILE_BYTES", 100)  # a few cases per pass
     for columns in (["S", "N"], ["L"], []):
         part = qoraio.read(tmp_path / "c.qsf", columns=columns, cases=(5, 995))
         pd.testing.assert_frame_equal(part, frame[columns][5:995].reset_index(drop=True))
+
+
+@pytest.mark.parametrize("order", ["C", "F"])
+def test_numbers_interleaved_or_in_columns_round_trip_across_tiles(tmp_path, monkeypatch, order):
+    values = np.random.default_rng(5).normal(size=(500, 11)) * 1e5
+    values[::7, 3], values[4, 5], values[9, 5], values[:, 10] = np.nan, np.inf, -np.inf, 2.5
+    frame = pd.DataFrame(np.asarray(values, order=order), columns=["X%d" % i for i in range(11)])
+    monkeypatch.setattr(qoraio._lib, "TILE_BYTES", 1000)  # eleven cases a tile
+    for compress in (True, False):
+        qoraio.write(frame, tmp_path / "n.qsf", compress=compress)
+        pd.testing.assert_frame_equal(qoraio.read(tmp_path / "n.qsf"), frame)
+        pd.testing.assert_frame_equal(qoraio.read(tmp_path / "n.qsf", columns=["X9", "X3"]), frame[["X9", "X3"]])
+    # The widths of the formats count finite values alone.
+    widths = [v["print_format"][1] for v in qoraio.read_meta(tmp_path / "n.qsf")["variables"]]
+    assert widths[5] == len("%d" % np.abs(values[np.isfinite(values[:, 5]), 5]).max()) + 18 and widths[10] == 8
 
 
 def test_read_dask_on_two_worker_processes_equals_read(tmp_path):
@@ -191,6 +206,16 @@ def test_a_refused_frame_leaves_an_earlier_file_as_it_was(tmp_path, frame, refus
     assert qoraio.read(tmp_path / "data.qsf").A.tolist() == exact
     assert sorted(p.name for p in tmp_path.iterdir()) == ["data.qsf", "kept.qsf"]
     assert (tmp_path / "kept.qsf").is_symlink()
+    # Allowing the loss of 64-bit precision writes the nearest doubles, with a
+    # warning naming the column, and changes no other refusal.
+    if frame.dtypes.iloc[0].kind not in "iu":
+        with pytest.raises((TypeError, ValueError), match=re.escape(refusal)):
+            qoraio.write(frame, tmp_path / "kept.qsf", allow_int64_loss=True)
+        return
+    with pytest.warns(qoraio.PrecisionLossWarning, match=re.escape(refusal)):
+        qoraio.write(frame, tmp_path / "kept.qsf", allow_int64_loss=True)
+    np.testing.assert_array_equal(qoraio.read(tmp_path / "kept.qsf").iloc[:, 0].to_numpy(np.float64),
+                                  frame.iloc[:, 0].to_numpy(np.float64, na_value=np.nan))
 
 
 @pytest.mark.parametrize("frame, meta, warning, written", [

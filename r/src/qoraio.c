@@ -275,6 +275,36 @@ static SEXP qr_file(SEXP hs) {
     return out;
 }
 
+/* Whole cases held at a time while reading: a tile that stays in the cache,
+ * from which each column takes its values in one run. */
+enum { kTileBytes = 256 * 1024 };
+
+/* Values of cases done .. done + got - 1 of the tile (`size` units each)
+ * into the chosen variables' vectors. */
+static void scatter(const double* tile, R_xlen_t got, int size, SEXP out, int k, const int* at,
+                    const int* width, SEXP names, R_xlen_t done, double first0) {
+    for (int j = 0; j < k; ++j) {
+        SEXP column = VECTOR_ELT(out, j);
+        const double* from = tile + at[j];
+        if (!width[j]) {
+            double* to = REAL(column) + done;
+            for (R_xlen_t i = 0; i < got; ++i, from += size) {
+                to[i] = *from == -DBL_MAX ? NA_REAL : *from;
+            }
+            continue;
+        }
+        for (R_xlen_t i = 0; i < got; ++i, from += size) {
+            const char* cell = (const char*)from;
+            if (memchr(cell, 0, width[j])) {
+                Rf_error("%s: case %.0f holds a NUL byte, which an R string cannot hold",
+                         Rf_translateCharUTF8(STRING_ELT(names, j)),
+                         first0 + (double)(done + i) + 1);
+            }
+            SET_STRING_ELT(column, done + i, trimmed(cell, width[j]));
+        }
+    }
+}
+
 /* Reads up to `rows` cases from case `first` (0-based) into one R vector per
  * chosen variable (named for errors), each at its unit offset in the case,
  * of its width. */
@@ -284,35 +314,24 @@ static SEXP qr_read_cases(SEXP hs, SEXP first, SEXP rows, SEXP units, SEXP offse
     int h = handle_of(hs), k = Rf_length(offsets), size = Rf_asInteger(units);
     R_xlen_t n = (R_xlen_t)Rf_asReal(rows), done = 0;
     const int *at = INTEGER(offsets), *width = INTEGER(widths);
-    double* record = (double*)R_alloc(size > 0 ? size : 1, sizeof(double));
+    R_xlen_t tileCases = size > 0 ? kTileBytes / ((R_xlen_t)size * 8) : 1;
+    if (tileCases < 1) tileCases = 1;
+    if (tileCases > n) tileCases = n > 0 ? n : 1;
+    double* tile = (double*)R_alloc((size_t)tileCases * (size > 0 ? size : 1), sizeof(double));
     SEXP out = PROTECT(Rf_allocVector(VECSXP, k));
-    double** numbers = (double**)R_alloc(k > 0 ? k : 1, sizeof(double*));
-    for (int j = 0; j < k; ++j) {
+    for (int j = 0; j < k; ++j)
         SET_VECTOR_ELT(out, j, Rf_allocVector(width[j] ? STRSXP : REALSXP, n));
-        numbers[j] = width[j] ? NULL : REAL(VECTOR_ELT(out, j));
-    }
     if (n > 0 && first0 > 0) {
         check(qoraSeekNextCase(h, Rf_asInteger(first)), "cannot seek to the first case:", "cases");
     }
-    for (; done < n; ++done) {
-        int status = qoraWholeCaseIn(h, record);
-        if (status == QORA_WARN_END_OF_FILE) break;
-        check(status, "cannot read a case:", "cases");
-        for (int j = 0; j < k; ++j) {
-            if (width[j]) {
-                const char* cell = (const char*)(record + at[j]);
-                if (memchr(cell, 0, width[j])) {
-                    Rf_error("%s: case %.0f holds a NUL byte, which an R string cannot hold",
-                             Rf_translateCharUTF8(STRING_ELT(names, j)),
-                             (double)(first0 + done + 1));
-                }
-                SET_STRING_ELT(VECTOR_ELT(out, j), done, trimmed(cell, width[j]));
-            } else {
-                double value = record[at[j]];
-                numbers[j][done] = value == -DBL_MAX ? NA_REAL : value;
-            }
-        }
+    int status = 0;
+    while (done < n && status == 0) {
+        R_xlen_t want = n - done < tileCases ? n - done : tileCases, got = 0;
+        while (got < want && (status = qoraWholeCaseIn(h, tile + got * size)) == 0) ++got;
+        scatter(tile, got, size, out, k, at, width, names, done, first0);
+        done += got;
     }
+    check(status, "cannot read a case:", "cases");
     for (int j = 0; done < n && j < k; ++j) {
         SET_VECTOR_ELT(out, j, Rf_xlengthgets(VECTOR_ELT(out, j), done));
     }

@@ -59,10 +59,14 @@ test_that("the example reads as qoradump prints it", {
 
 test_that("case ranges count from 1, both ends included, and stop at the end", {
   p <- tempfile(fileext = ".qsf")
-  write_qsf(data.frame(x = 1:10, s = letters[1:10]), p)
+  n <- 70000 # cases of several of the reader's tiles
+  s <- rep(letters, length.out = n)
+  write_qsf(data.frame(x = seq_len(n), s = s), p)
+  expect_identical(as.vector(read_qsf(p)$x), seq_len(n))
   expect_identical(as.vector(read_qsf(p, cases = c(4, 6))$x), 4:6)
-  expect_identical(as.vector(read_qsf(p, cases = c(9, 20))$s), c("i", "j"))
-  expect_identical(nrow(read_qsf(p, cases = c(11, 20))), 0L)
+  expect_identical(as.vector(read_qsf(p, cases = c(16000, 40000))$s), s[16000:40000])
+  expect_identical(as.vector(read_qsf(p, cases = c(n - 1, n + 10))$s), s[n - 1:0])
+  expect_identical(nrow(read_qsf(p, cases = c(n + 1, n + 10))), 0L)
   expect_error(read_qsf(p, cases = c(0, 2)), "cases")
 })
 
@@ -102,4 +106,24 @@ test_that("a file R writes, copied by the Python package, reads back the same", 
                   shQuote(file.path(home, "python")), shQuote(p), shQuote(q), shQuote(p))
   expect_identical(system2(python, c("-c", shQuote(copy))), 0L)
   expect_identical(read_qsf(q, user_missing = TRUE), read_qsf(p, user_missing = TRUE))
+})
+
+test_that("configure links the library QORAIO_LIBRARY, or the older QORAIO_LIBRARY_DIR, names", {
+  home <- Sys.getenv("QORAIO_HOME")
+  skip_if(!nzchar(home), "QORAIO_HOME names no built source tree")
+  lib <- normalizePath(file.path(home, "build"))
+  configure <- function(setting) {
+    dir <- tempfile()
+    dir.create(file.path(dir, "src"), recursive = TRUE)
+    file.copy(file.path(home, "r", "src", "Makevars.in"), file.path(dir, "src"))
+    command <- sprintf("cd %s && QORAIO_HOME=%s %s sh %s", shQuote(dir), shQuote(home), setting,
+                       shQuote(file.path(home, "r", "configure")))
+    status <- suppressWarnings(system2("sh", c("-c", shQuote(command)), stdout = FALSE, stderr = FALSE))
+    if (status == 0) grep("^PKG_LIBS", readLines(file.path(dir, "src", "Makevars")), value = TRUE) else status
+  }
+  linked <- sprintf("PKG_LIBS = %s/libqoraio32.so -Wl,-rpath,%s", lib, lib)
+  for (setting in c("", paste0("QORAIO_LIBRARY=", c(lib, file.path(lib, "libqoraio32.so"))), paste0("QORAIO_LIBRARY_DIR=", lib))) {
+    expect_identical(configure(setting), linked, info = setting)
+  }
+  expect_identical(configure(paste0("QORAIO_LIBRARY=", tempfile())), 1L)
 })
