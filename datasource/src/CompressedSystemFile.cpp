@@ -70,7 +70,7 @@ __m128i Select(__m128i mask, __m128i yes, __m128i no) {
     const __m128i exact = LowLanes(Equal64(_mm_castpd_si128(_mm_cvtepi32_pd(whole)), bits));
     const __m128i inRange =
         _mm_and_si128(_mm_cmpgt_epi32(whole, _mm_set1_epi32(-C::kBias)),
-                      _mm_cmplt_epi32(whole, _mm_set1_epi32(C::kEndOfBlock - C::kBias)));
+                      _mm_cmplt_epi32(whole, _mm_set1_epi32(int{C::kEndOfBlock} - C::kBias)));
     __m128i code = Select(_mm_and_si128(exact, inRange),
                           _mm_add_epi32(whole, _mm_set1_epi32(C::kBias)), _mm_set1_epi32(C::kRaw));
     code = Select(LowLanes(Equal64(bits, _mm_set1_epi64x(int64_t(kSysmisBits)))),

@@ -19,14 +19,16 @@ class SparseFileIndex;
 class CompressedSystemFile {
   public:
     enum : uint32_t { kCodesPerBlock = 8 };
-    enum : unsigned char {
-        kSkip = 0,
-        kEndOfBlock = 252,
-        kRaw = 253,
-        kBlank = 254,
-        kSysmis = 255,
-        kBias = 100,
+    // The control byte of a cell. The codes from 1 up to kEndOfBlock stand
+    // for the whole numbers code - kBias.
+    enum Code : unsigned char {
+        kSkip = 0,          // no cell
+        kEndOfBlock = 252,  // no cell, and the rest of the block's codes are ignored
+        kRaw = 253,         // the cell is the block's next raw value
+        kBlank = 254,       // eight spaces
+        kSysmis = 255,      // the system-missing value
     };
+    enum : int { kBias = 100 };
 
     // The stream is moved to dataStart; index and stream stay the caller's.
     CompressedSystemFile(uint32_t unitsPerCase, SparseFileIndex* index, QORA_StrBaseIO* stream,

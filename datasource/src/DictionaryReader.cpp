@@ -188,7 +188,7 @@ void DictionaryReader::ReadVariable() {
         ReadSized(fLabel, 4 * ((int64_t(labelLen) + 3) / 4), "len == paddedLen");
     }
     std::string missing;
-    if (code != 0) ReadSized(missing, 8 * std::abs(code), "len == 8*abs(code)");
+    if (code != 0) ReadSized(missing, kValueUnit * std::abs(code), "len == 8*abs(code)");
     if (type < 0) return;  // a continuation unit: its width came with its variable
 
     QORA_Variable var(type);
