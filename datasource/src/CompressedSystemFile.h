@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "readahead.h"
 #include "valueunit.h"
 #include "writebehind.h"
 
@@ -79,7 +80,6 @@ class CompressedSystemFile {
     uint32_t DecodePlainRuns(unsigned char* out, uint32_t cells);
     // The loaded block, all of whose codes fill cells, into 8 units.
     void DecodeFullBlock(unsigned char* out) const;
-    bool Fill(uint32_t need);
     void DropReadAhead(int64_t position);
     // Ends the block being filled: the next one starts after it. Its length.
     uint32_t EndBlock();
@@ -107,12 +107,9 @@ class CompressedSystemFile {
     bool fAtEnd = false;
     bool fWritten = false;
 
-    // Reading: the block lies in the read-ahead buffer, which holds the
-    // compressed bytes from fAheadStart up to the stream's position.
-    std::unique_ptr<unsigned char[]> fAhead;
-    int64_t fAheadStart = 0;
-    uint32_t fAheadBegin = 0;
-    uint32_t fAheadEnd = 0;
+    // Reading: the block lies among the bytes read ahead, whose offsets are
+    // compressed positions.
+    ReadAhead fAhead;
     const unsigned char* fControl = nullptr;
     const unsigned char* fRawNext = nullptr;
     bool fFullBlock = false;   // no code 0 or 252 in the loaded block

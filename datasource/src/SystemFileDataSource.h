@@ -14,6 +14,7 @@
 #include "sparsefileindex.h"
 
 class CompressedSystemFile;
+class ReadAhead;
 
 // A data source that keeps its cases in a file of its own.
 class IndependentDataStore : public QORA_DataSource {
@@ -120,7 +121,7 @@ class SystemFileDataSource::Iterator : public QORA_InputCaseIterator {
   private:
     // Reads the file's case: bytes delivered, 0 at the end of the data.
     uint32_t ReadRaw(unsigned char* destination);
-    uint32_t ReadAhead(unsigned char* destination);
+    uint32_t ReadWhole(unsigned char* destination);
     void Reposition();
     int64_t FileEnd();
     void NoteEnd();
@@ -136,13 +137,8 @@ class SystemFileDataSource::Iterator : public QORA_InputCaseIterator {
     std::unique_ptr<CompressedSystemFile> fpCompressed;
     std::unique_ptr<unsigned char[]> fpRaw;  // the file's case, when strings are joined
 
-    // Raw data are read well ahead of the case, so that a case costs no call
-    // to the system: the bytes from fAheadBegin to fAheadEnd come next.
-    std::unique_ptr<unsigned char[]> fpAhead;
-    uint32_t fAheadSize = 0;
-    uint32_t fAheadBegin = 0;
-    uint32_t fAheadEnd = 0;
-    int64_t fFileEnd = 0;  // the size of the file when last looked at
+    std::unique_ptr<ReadAhead> fpAhead;  // raw data only
+    int64_t fFileEnd = 0;                // the size of the file when last looked at
 };
 
 // Opens a system file for reading. The name is in the interface encoding;

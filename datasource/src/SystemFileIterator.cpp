@@ -8,15 +8,12 @@
 #include "SystemFileDataSource.h"
 #include "byteorder.h"
 #include "dserror.h"
+#include "readahead.h"
 #include "valueunit.h"
 
 namespace {
 
 enum : uint32_t { kReadAhead = 256 * 1024 };
-
-[[noreturn]] void CaseCutShort(int line) {
-    throw SystemFileException(kErrTooShort, "readLen== 0 || readLen == caseLen", __FILE__, line);
-}
 
 // The units of one case in the file, as the dictionary reader counted them.
 uint32_t RawUnits(const HeaderSettings& settings) {
@@ -50,8 +47,7 @@ SystemFileDataSource::Iterator::Iterator(SystemFileDataSource& source, void* buf
         fpCompressed.reset(
             new CompressedSystemFile(rawUnits, &source.fIndex, &fStream, source.fDataStart));
     } else {
-        fAheadSize = std::max<uint32_t>(kReadAhead, fCaseBytes);
-        fpAhead.reset(new unsigned char[fAheadSize]);
+        fpAhead = std::make_unique<ReadAhead>(fStream, std::max<uint32_t>(kReadAhead, fCaseBytes));
     }
     ++source.fLiveIterators;
 }
@@ -78,7 +74,7 @@ void SystemFileDataSource::Iterator::Reposition() {
         // Nothing lies beyond the end, and the system may refuse to go there.
         if (at > fFileEnd) at = std::min(at, fFileEnd = FileEnd());
         fStream.Seek(at, SEEK_SET);
-        fAheadBegin = fAheadEnd = 0;
+        fpAhead->Restart(at);
     }
     fFileCase = fRequested;
 }
@@ -88,34 +84,18 @@ int64_t SystemFileDataSource::Iterator::FileEnd() {
     return fStream.Tell();
 }
 
-uint32_t SystemFileDataSource::Iterator::ReadAhead(unsigned char* destination) {
-    unsigned char* ahead = fpAhead.get();
-    if (fAheadEnd - fAheadBegin < fCaseBytes) {
-        std::memmove(ahead, ahead + fAheadBegin, fAheadEnd - fAheadBegin);
-        fAheadEnd -= fAheadBegin;
-        fAheadBegin = 0;
-        while (fAheadEnd < fCaseBytes) {
-            // Ending on a block boundary lets the stream read it all in one call.
-            uint32_t want = fAheadSize - fAheadEnd;
-            const int64_t aligned =
-                (fStream.Tell() + want) & ~int64_t{QORA_FileStream::kBlockAlign - 1};
-            if (aligned - fStream.Tell() >= int64_t{fCaseBytes - fAheadEnd})
-                want = uint32_t(aligned - fStream.Tell());
-            const uint32_t got = fStream.Read(ahead + fAheadEnd, want);
-            if (got == 0) break;
-            fAheadEnd += got;
-        }
-        if (fAheadEnd == 0) return 0;
-        if (fAheadEnd < fCaseBytes) CaseCutShort(__LINE__);
-    }
-    std::memcpy(destination, ahead + fAheadBegin, fCaseBytes);
-    fAheadBegin += fCaseBytes;
+uint32_t SystemFileDataSource::Iterator::ReadWhole(unsigned char* destination) {
+    const bool whole = fpAhead->Fill(fCaseBytes);
+    if (!whole && fpAhead->Available() == 0) return 0;
+    QORA_FILE_CHECK_TEXT(kErrTooShort, whole, "readLen== 0 || readLen == caseLen");
+    std::memcpy(destination, fpAhead->Next(), fCaseBytes);
+    fpAhead->Skip(fCaseBytes);
     return fCaseBytes;
 }
 
 uint32_t SystemFileDataSource::Iterator::ReadRaw(unsigned char* destination) {
     if (fpCompressed) return kValueUnit * fpCompressed->ReadCase(destination, fpSwapMask);
-    const uint32_t got = fCaseBytes == 0 ? 0 : ReadAhead(destination);
+    const uint32_t got = fCaseBytes == 0 ? 0 : ReadWhole(destination);
     if (got != 0 && fpSwapMask != nullptr) {
         for (uint32_t u = 0; u < fCaseBytes / kValueUnit; ++u)
             if (fpSwapMask[u] == 1) ReverseUnit(destination + size_t{kValueUnit} * u);
@@ -136,7 +116,7 @@ void SystemFileDataSource::Iterator::NoteEnd() {
         cases = dataBytes > 0 && fCaseBytes > 0 ? dataBytes / fCaseBytes : 0;
         cases = std::min(cases, fFileCase);
         fFileCase = -1;  // the stream was moved
-        fAheadBegin = fAheadEnd = 0;
+        fpAhead->Restart(fFileEnd);
     }
     fSettings.fCaseCount = cases;
 }
