@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "OpenForReading.h"
 #include "SystemFileDataSource.h"
 #include "accessprobe.h"
 #include "case.h"

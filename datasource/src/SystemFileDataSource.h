@@ -78,8 +78,6 @@ class SystemFileDataSource : public IndependentDataStore {
     // The release numbers; true only when the integer information record was read.
     virtual bool GetReleaseInfo(int* major, int* minor, int* revision) const;
     virtual bool IsSwapped() const { return fSettings.fSwapped; }
-    // The current stream position is where the case-count record's data start.
-    virtual void NoteCaseCountRecord() { fCaseCountRecordPos = fStream.Tell(); }
 
     const HeaderSettings& Settings() const { return fSettings; }
     HeaderSettings& Settings() { return fSettings; }
@@ -140,9 +138,3 @@ class SystemFileDataSource::Iterator : public QORA_InputCaseIterator {
     std::unique_ptr<ReadAhead> fpAhead;  // raw data only
     int64_t fFileEnd = 0;                // the size of the file when last looked at
 };
-
-// Opens a system file for reading. The name is in the interface encoding;
-// warnings go to the sink when one is given. A file whose text is in another
-// encoding than the interface's comes converted, through a transcoding data
-// source that owns the file's own source, when one of the two is UTF-8.
-std::unique_ptr<QORA_DataSource> OpenForReading(const char* fileName, WarningSink* warnings);
