@@ -14,6 +14,7 @@
 #include "sparsefileindex.h"
 
 class CompressedSystemFile;
+class SaveDS;
 class ReadAhead;
 
 // A data source that keeps its cases in a file of its own.
@@ -43,7 +44,6 @@ class SystemFileDataSource : public IndependentDataStore {
   public:
     enum State { kNothingYet = 0, kWriting = 1, kReading = 2 };
     class Iterator;
-    class SaveDS;
 
     // An empty source for a file that is to be written.
     SystemFileDataSource();
