@@ -57,17 +57,6 @@ void SystemFileDataSource::Read() {
     fDataStart = fStream.Tell();
 }
 
-QORA_InputCaseIterator* SystemFileDataSource::NewIterator(void* buffer) {
-    FinishWriting();
-    if (fState != kReading) {
-        // A file written by this source is read back from its start.
-        const char* name = fStream.Name();
-        if (name == nullptr || !fStream.Open(name, "rb")) RaiseError(kErrCannotOpen, GetFileName());
-        fState = kReading;
-    }
-    return new Iterator(*this, buffer);
-}
-
 bool SystemFileDataSource::GetReleaseInfo(int* major, int* minor, int* revision) const {
     *major = fSettings.fReleaseMajor;
     *minor = fSettings.fReleaseMinor;

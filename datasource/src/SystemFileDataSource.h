@@ -13,9 +13,7 @@
 #include "filestream.h"
 #include "sparsefileindex.h"
 
-class CompressedSystemFile;
 class SaveDS;
-class ReadAhead;
 
 // A data source that keeps its cases in a file of its own.
 class IndependentDataStore : public QORA_DataSource {
@@ -81,8 +79,13 @@ class SystemFileDataSource : public IndependentDataStore {
 
     const HeaderSettings& Settings() const { return fSettings; }
     HeaderSettings& Settings() { return fSettings; }
-    // Where cases start in compressed data, shared by all iterators.
+    // What the case iterators share: where cases start in compressed data,
+    // where the case data begin, the stream each copies, and how many of
+    // them are alive (no case is written while any is).
     SparseFileIndex& Index() { return fIndex; }
+    int64_t DataStart() const { return fDataStart; }
+    const QORA_FileStream& Stream() const { return fStream; }
+    void CountIterators(int change) { fLiveIterators += change; }
 
   private:
     // Header, dictionary records and the repairs, up to the case data.
@@ -100,41 +103,4 @@ class SystemFileDataSource : public IndependentDataStore {
     SparseFileIndex fIndex;
     int32_t fLiveIterators = 0;
     std::unique_ptr<SaveDS> fpWriter;  // while cases are written
-};
-
-// Reads the cases of a system file: positions by arithmetic when the data
-// are raw and through the sparse index when compressed, corrects the case
-// count at the end of the data, and joins very long strings again.
-class SystemFileDataSource::Iterator : public QORA_InputCaseIterator {
-  public:
-    // The source must outlive the iterator. buffer: optional caller units.
-    Iterator(SystemFileDataSource& source, void* buffer);
-    ~Iterator() override;
-
-    bool CanSeek() const override { return true; }
-    bool SeekCase(int64_t caseNumber) override;
-    int64_t TellCase() const override { return fRequested; }
-    bool ReadCase() override;
-
-  private:
-    // Reads the file's case: bytes delivered, 0 at the end of the data.
-    uint32_t ReadRaw(unsigned char* destination);
-    uint32_t ReadWhole(unsigned char* destination);
-    void Reposition();
-    int64_t FileEnd();
-    void NoteEnd();
-
-    SystemFileDataSource& fSource;
-    HeaderSettings& fSettings;
-    const SystemFileDechunker* fpDechunker;  // null: cases are read as they are
-    int64_t fRequested = 0;
-    int64_t fFileCase = -1;           // the case the stream stands before; -1 unknown
-    const uint32_t fCaseBytes;        // a case in the file
-    const unsigned char* fpSwapMask;  // null for a file in the machine's order
-    QORA_FileStream fStream;
-    std::unique_ptr<CompressedSystemFile> fpCompressed;
-    std::unique_ptr<unsigned char[]> fpRaw;  // the file's case, when strings are joined
-
-    std::unique_ptr<ReadAhead> fpAhead;  // raw data only
-    int64_t fFileEnd = 0;                // the size of the file when last looked at
 };

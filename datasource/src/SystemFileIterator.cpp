@@ -1,11 +1,11 @@
-// The case iterator of a system file.
+#include "SystemFileIterator.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 
 #include "CompressedSystemFile.h"
-#include "SystemFileDataSource.h"
 #include "byteorder.h"
 #include "dserror.h"
 #include "readahead.h"
@@ -24,14 +24,25 @@ uint32_t RawUnits(const HeaderSettings& settings) {
 
 }  // namespace
 
+QORA_InputCaseIterator* SystemFileDataSource::NewIterator(void* buffer) {
+    FinishWriting();
+    if (fState != kReading) {
+        // A file written by this source is read back from its start.
+        const char* name = fStream.Name();
+        if (name == nullptr || !fStream.Open(name, "rb")) RaiseError(kErrCannotOpen, GetFileName());
+        fState = kReading;
+    }
+    return new Iterator(*this, buffer);
+}
+
 SystemFileDataSource::Iterator::Iterator(SystemFileDataSource& source, void* buffer)
     : QORA_InputCaseIterator(source, buffer),
       fSource(source),
-      fSettings(source.fSettings),
-      fpDechunker(source.fSettings.fpDechunker.get()),
-      fCaseBytes(kValueUnit * RawUnits(source.fSettings)),
-      fpSwapMask(source.fSettings.fSwapped ? source.fSettings.fSwapMask.data() : nullptr),
-      fStream(source.fStream) {
+      fSettings(source.Settings()),
+      fpDechunker(fSettings.fpDechunker.get()),
+      fCaseBytes(kValueUnit * RawUnits(fSettings)),
+      fpSwapMask(fSettings.fSwapped ? fSettings.fSwapMask.data() : nullptr),
+      fStream(source.Stream()) {
     const uint32_t rawUnits = fCaseBytes / kValueUnit;
     const uint32_t caseUnits = uint32_t(source.ValueCount());
     if (fpDechunker != nullptr && fpDechunker->IsEmpty()) fpDechunker = nullptr;
@@ -45,23 +56,23 @@ SystemFileDataSource::Iterator::Iterator(SystemFileDataSource& source, void* buf
         QORA_FILE_CHECK(kErrBadFormat, fSettings.fSwapMask.size() == rawUnits);
     if (fSettings.fCompressed) {
         fpCompressed.reset(
-            new CompressedSystemFile(rawUnits, &source.fIndex, &fStream, source.fDataStart));
+            new CompressedSystemFile(rawUnits, &source.Index(), &fStream, source.DataStart()));
     } else {
         fpAhead = std::make_unique<ReadAhead>(fStream, std::max<uint32_t>(kReadAhead, fCaseBytes));
     }
-    ++source.fLiveIterators;
+    source.CountIterators(1);
 }
 
 SystemFileDataSource::Iterator::~Iterator() {
     fpCompressed.reset();
-    --fSource.fLiveIterators;
+    fSource.CountIterators(-1);
 }
 
 // Positions beyond what a 64-bit file offset can name are refused, like
 // positions before the first case.
 bool SystemFileDataSource::Iterator::SeekCase(int64_t caseNumber) {
     if (caseNumber < 0) return false;
-    if (fCaseBytes > 0 && caseNumber > (INT64_MAX - fSource.fDataStart) / fCaseBytes) return false;
+    if (fCaseBytes > 0 && caseNumber > (INT64_MAX - fSource.DataStart()) / fCaseBytes) return false;
     fRequested = caseNumber;
     return true;
 }
@@ -70,7 +81,7 @@ void SystemFileDataSource::Iterator::Reposition() {
     if (fpCompressed) {
         fpCompressed->SetRequestedCase(fRequested);
     } else {
-        int64_t at = fSource.fDataStart + fRequested * fCaseBytes;
+        int64_t at = fSource.DataStart() + fRequested * fCaseBytes;
         // Nothing lies beyond the end, and the system may refuse to go there.
         if (at > fFileEnd) at = std::min(at, fFileEnd = FileEnd());
         fStream.Seek(at, SEEK_SET);
@@ -112,7 +123,7 @@ void SystemFileDataSource::Iterator::NoteEnd() {
         cases = fpCompressed->CurrentCase();
     } else {
         fFileEnd = FileEnd();
-        const int64_t dataBytes = fFileEnd - fSource.fDataStart;
+        const int64_t dataBytes = fFileEnd - fSource.DataStart();
         cases = dataBytes > 0 && fCaseBytes > 0 ? dataBytes / fCaseBytes : 0;
         cases = std::min(cases, fFileCase);
         fFileCase = -1;  // the stream was moved
