@@ -10,6 +10,7 @@
 #include "case.h"
 #include "codepage.h"
 #include "qoracall.h"
+#include "qoramb.h"
 
 namespace {
 

@@ -607,3 +607,7 @@ int mbCodePageToUtf8Length(UConverter* cnv, const char* src, int srcLen, int* er
 int mbUtf8ToCodePageLength(UConverter* cnv, const char* src, int srcLen, int* error) {
     return ConvertedLength(false, cnv, src, srcLen, error);
 }
+
+std::string InterfaceEncodingName() {
+    return mbIsUtf8Mode() ? "UTF-8" : EncodingDisplayName(nullptr);
+}
