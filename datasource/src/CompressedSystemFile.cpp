@@ -150,8 +150,7 @@ void CompressedSystemFile::DropReadAhead(int64_t position) {
     fAhead.Restart(position);
 }
 
-// Runs once per block of eight cells: inlined, the decoder runs about a
-// quarter faster than with a call per block.
+// Runs once per block of eight cells, so it is inlined into the decoder.
 [[gnu::always_inline]] inline bool CompressedSystemFile::LoadBlock() {
     if (!fAhead.Fill(kCodesPerBlock)) {
         QORA_FILE_CHECK_TEXT(kErrTooShort, fAhead.Available() == 0, "nRead == 0");
