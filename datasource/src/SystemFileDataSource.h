@@ -1,6 +1,6 @@
-// The data source behind every system file: its reading side (the opening
-// factory, the dictionary reader and what the file said) and the empty
-// source that a file opened for writing starts from.
+// The data source behind every system file: its reading side (the
+// dictionary read, what the file said and what its case iterators share)
+// and the empty source that a file opened for writing starts from.
 #pragma once
 
 #include <cstdint>
