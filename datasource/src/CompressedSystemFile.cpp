@@ -211,13 +211,14 @@ bool ArePlain(const unsigned char* codes, uint32_t blocks) {
 // waits on the length of the block before it.
 uint32_t CompressedSystemFile::SkipFullBlocks(uint32_t cells) {
     constexpr uint32_t kRun = kRunBlocks * kCodesPerBlock;
-    const unsigned char* const ahead = fAhead.Next();
-    const uint32_t available = fAhead.Available();
-    uint32_t at = 0, skipped = 0;
+    const unsigned char* const begin = fAhead.Next();
+    const unsigned char* const end = begin + fAhead.Available();
+    const unsigned char* at = begin;
+    uint32_t skipped = 0;
     uint32_t singles = 0;  // blocks stepped one by one before a run is tried again
-    while (cells - skipped >= kCodesPerBlock && available - at >= kCodesPerBlock) {
-        if (singles == 0 && cells - skipped >= kRun && available - at >= kRun) {
-            if (ArePlain(ahead + at, kRunBlocks)) {
+    while (cells - skipped >= kCodesPerBlock && end - at >= kCodesPerBlock) {
+        if (singles == 0 && cells - skipped >= kRun && end - at >= kRun) {
+            if (ArePlain(at, kRunBlocks)) {
                 at += kRun;
                 skipped += kRun;
                 continue;
@@ -226,14 +227,14 @@ uint32_t CompressedSystemFile::SkipFullBlocks(uint32_t cells) {
         }
         singles -= singles > 0;
         uint64_t codes;
-        std::memcpy(&codes, ahead + at, kCodesPerBlock);
+        std::memcpy(&codes, at, kCodesPerBlock);
         if ((BytesEqual(codes, kEndOfBlock) | BytesEqual(codes, kSkip)) != 0) break;
         const uint32_t length = kCodesPerBlock + kValueUnit * CountBytes(BytesEqual(codes, kRaw));
-        if (available - at < length) break;
+        if (end - at < length) break;
         at += length;
         skipped += kCodesPerBlock;
     }
-    fAhead.Skip(at);
+    fAhead.Skip(uint32_t(at - begin));
     fNextBlock = fAhead.Offset();
     return skipped;
 }
