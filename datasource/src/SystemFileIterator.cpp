@@ -24,6 +24,7 @@ uint32_t RawUnits(const HeaderSettings& settings) {
 
 }  // namespace
 
+// Beside the iterator it makes, so that the source itself needs nothing of it.
 QORA_InputCaseIterator* SystemFileDataSource::NewIterator(void* buffer) {
     FinishWriting();
     if (fState != kReading) {
