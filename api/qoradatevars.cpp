@@ -26,7 +26,7 @@ int Parse(const QORA_DataSource& source, int numElements, const int* elements,
           QORA_TrendsInfo& info) {
     if (elements == nullptr || numElements < kFixedElements) return QORA_STATUS_BAD_DATE_INFO;
     const int64_t n = elements[2];
-    if (n < 0 || n >= QORA_TrendsInfo::kMaxDateVars) return QORA_STATUS_BAD_DATE_INFO;
+    if (n < 0 || n >= QORA_TrendsInfo::eMaxDateVars) return QORA_STATUS_BAD_DATE_INFO;
     if (numElements != 3 * n + 6 && numElements != 3 * n + 9) return QORA_STATUS_BAD_DATE_INFO;
     info.SetCount(int32_t(n));
     for (int i = 0; i < (numElements - kFixedElements) / 3; ++i) {
@@ -34,7 +34,7 @@ int Parse(const QORA_DataSource& source, int numElements, const int* elements,
         if (triple[0] == 0) continue;
         const int index = VariableAtUnit(source, triple[0] - 1);
         const bool keyType =
-            triple[1] == QORA_TrendsInfo::kDateKey || triple[1] == QORA_TrendsInfo::kNone;
+            triple[1] == QORA_TrendsInfo::e_DATKEY || triple[1] == QORA_TrendsInfo::e_NONE;
         if (index < 0 || (i == n && !keyType)) return QORA_STATUS_BAD_DATE_INFO;
         info.SetEntry(source, i, index, triple[1], triple[2]);
     }

@@ -19,7 +19,7 @@ class QORA_DataSource;
 class VariableFinder;
 
 struct HeaderSettings {
-    enum { kMaxSeenSubtype = 100 };
+    enum { eMaxSeenSubtype = 100 };
 
     HeaderSettings();
 
@@ -42,7 +42,7 @@ struct HeaderSettings {
     // first use, and dropped whenever names or positions change.
     std::shared_ptr<const VariableFinder> fpFinder;
     // Flag s: a type 7 record of subtype s was read; flag 0: documents were.
-    std::bitset<kMaxSeenSubtype> fRecordsSeen;
+    std::bitset<eMaxSeenSubtype> fRecordsSeen;
     // Writing: the (dictionary index, width) of each very long string, in
     // dictionary order, that the export of the very long strings record split
     // into segments; the writer reshapes each case to match.
@@ -60,10 +60,10 @@ struct HeaderSettings {
     std::string fEncodingName;
 
     bool HasSeen(int subtype) const {
-        return 0 <= subtype && subtype < kMaxSeenSubtype && fRecordsSeen[subtype];
+        return 0 <= subtype && subtype < eMaxSeenSubtype && fRecordsSeen[subtype];
     }
     void NoteSeen(int subtype) {
-        if (0 <= subtype && subtype < kMaxSeenSubtype) fRecordsSeen.set(subtype);
+        if (0 <= subtype && subtype < eMaxSeenSubtype) fRecordsSeen.set(subtype);
     }
 
     // The finder of the source's variables as they stand.

@@ -135,7 +135,7 @@ class FileTextScope {
 // width that no earlier entry took; if so they are taken now.
 bool TakeSegments(const QORA_DataSource& source, int index, int width, const FileTextScope& text,
                   std::vector<bool>& taken) {
-    if (width <= kMaxShortString || width > QORA_Variable::kMaxStringType) return false;
+    if (width <= kMaxShortString || width > QORA_Variable::MAX_STRING_TYPE) return false;
     const int count = Plan::SegmentCount(width);
     if (count > source.ColumnCount() - index) return false;
     auto key = [&](const QORA_Variable& var) {

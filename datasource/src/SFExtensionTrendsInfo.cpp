@@ -32,7 +32,7 @@ class SFExtensionTrendsInfo : public SystemFileExtensionHandler {
         QORA_FILE_CHECK(kErrBadFormat, nElements >= kFixedUnits);
         const auto unit = [&](int32_t k) { return rec.Unit<int32_t>(k, settings.fSwapped); };
         const int32_t nDateVars = unit(2);
-        QORA_FILE_CHECK(kErrBadFormat, 0 <= nDateVars && nDateVars < QORA_TrendsInfo::kMaxDateVars);
+        QORA_FILE_CHECK(kErrBadFormat, 0 <= nDateVars && nDateVars < QORA_TrendsInfo::eMaxDateVars);
         QORA_FILE_CHECK_TEXT(kErrBadFormat, nElements >= 3 * nDateVars + 6,
                              "nElements >= 3*nDateVars+6");
         QORA_FILE_CHECK_TEXT(kErrBadFormat, nElements <= 3 * nDateVars + 9,
@@ -48,9 +48,9 @@ class SFExtensionTrendsInfo : public SystemFileExtensionHandler {
             const size_t nVars = src.Layout().Count();
             QORA_FILE_CHECK_TEXT(kErrBadFormat, iVar < nVars, "iVar < nVars");
             QORA_FILE_CHECK_TEXT(kErrBadFormat,
-                                 i < nDateVars || type == QORA_TrendsInfo::kDateKey ||
-                                     type == QORA_TrendsInfo::kNone,
-                                 "iDateVar < nDateVars || iType == kDateKey || iType == kNone");
+                                 i < nDateVars || type == QORA_TrendsInfo::e_DATKEY ||
+                                     type == QORA_TrendsInfo::e_NONE,
+                                 "iDateVar < nDateVars || iType == e_DATKEY || iType == e_NONE");
             info.SetEntry(src, i, int32_t(iVar), type, unit(kFixedUnits + 3 * i + 2));
         }
         info.SetSetting(unit(0) != 0, unit(1));

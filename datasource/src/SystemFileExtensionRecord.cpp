@@ -8,21 +8,21 @@
 #include "datasrc.h"
 
 void SystemFileExtensionRecord::SetUnitSize(int32_t unitSize) {
-    QORA_ASSERT(fpContents == 0);
-    fUnitSize = unitSize;
+    QORA_ASSERT(m_pContents == 0);
+    m_unitSize = unitSize;
 }
 
 void SystemFileExtensionRecord::SetNUnits(int32_t nUnits) {
-    QORA_ASSERT(fpContents == 0);
-    fnUnits = nUnits;
+    QORA_ASSERT(m_pContents == 0);
+    m_nUnits = nUnits;
 }
 
 unsigned char* SystemFileExtensionRecord::Contents() {
-    if (!fpContents) {
-        QORA_ASSERT(fnUnits > 0 && fUnitSize > 0);
-        fpContents.reset(new unsigned char[ByteCount()]);
+    if (!m_pContents) {
+        QORA_ASSERT(m_nUnits > 0 && m_unitSize > 0);
+        m_pContents.reset(new unsigned char[ByteCount()]);
     }
-    return fpContents.get();
+    return m_pContents.get();
 }
 
 void SystemFileExtensionRecord::SetContents(const void* data) {
@@ -30,8 +30,8 @@ void SystemFileExtensionRecord::SetContents(const void* data) {
 }
 
 std::string_view SystemFileExtensionRecord::TextView() const {
-    if (!fpContents) return {};
-    return std::string_view(reinterpret_cast<const char*>(fpContents.get()), size_t(ByteCount()));
+    if (!m_pContents) return {};
+    return std::string_view(reinterpret_cast<const char*>(m_pContents.get()), size_t(ByteCount()));
 }
 
 void SystemFileExtensionRecord::SetText(const std::string& text) {

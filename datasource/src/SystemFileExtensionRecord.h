@@ -22,18 +22,18 @@ class SystemFileExtensionRecord {
   public:
     SystemFileExtensionRecord() = default;
     SystemFileExtensionRecord(int32_t unitSize, int32_t nUnits)
-        : fnUnits(nUnits), fUnitSize(unitSize) {}
+        : m_nUnits(nUnits), m_unitSize(unitSize) {}
 
-    int32_t UnitSize() const { return fUnitSize; }
-    int32_t NUnits() const { return fnUnits; }
-    int64_t ByteCount() const { return int64_t(fUnitSize) * fnUnits; }
-    bool IsEmpty() const { return fnUnits == 0 || fUnitSize == 0; }
+    int32_t UnitSize() const { return m_unitSize; }
+    int32_t NUnits() const { return m_nUnits; }
+    int64_t ByteCount() const { return int64_t(m_unitSize) * m_nUnits; }
+    bool IsEmpty() const { return m_nUnits == 0 || m_unitSize == 0; }
     // Only while there are no contents.
     void SetUnitSize(int32_t unitSize);
     void SetNUnits(int32_t nUnits);
     // Allocates the contents on first use; both sizes must be positive.
     unsigned char* Contents();
-    const unsigned char* Contents() const { return fpContents.get(); }
+    const unsigned char* Contents() const { return m_pContents.get(); }
     // Copies ByteCount() bytes.
     void SetContents(const void* data);
 
@@ -52,15 +52,15 @@ class SystemFileExtensionRecord {
     void SetText(const std::string& text);
 
   private:
-    std::unique_ptr<unsigned char[]> fpContents;
-    int32_t fnUnits = 0;
-    int32_t fUnitSize = 0;
+    std::unique_ptr<unsigned char[]> m_pContents;
+    int32_t m_nUnits = 0;
+    int32_t m_unitSize = 0;
 };
 
 template <class T>
 T SystemFileExtensionRecord::Unit(int32_t k, bool swapped) const {
-    QORA_ASSERT(fUnitSize == int32_t(sizeof(T)) && 0 <= k && k < fnUnits);
-    return GetNumber<T>(fpContents.get() + size_t(k) * sizeof(T), swapped);
+    QORA_ASSERT(m_unitSize == int32_t(sizeof(T)) && 0 <= k && k < m_nUnits);
+    return GetNumber<T>(m_pContents.get() + size_t(k) * sizeof(T), swapped);
 }
 
 template <class T>

@@ -18,7 +18,7 @@ enum : uint32_t { kReadAhead = 256 * 1024 };
 // The units of one case in the file, as the dictionary reader counted them.
 uint32_t RawUnits(const HeaderSettings& settings) {
     QORA_FILE_CHECK(kErrBadFormat, settings.fCaseSize >= 0);
-    QORA_FILE_CHECK(kErrBadFormat, settings.fCaseSize <= QORA_DataSource::kMaxValueUnits);
+    QORA_FILE_CHECK(kErrBadFormat, settings.fCaseSize <= QORA_DataSource::eMaxValueUnits);
     return uint32_t(settings.fCaseSize);
 }
 

@@ -31,16 +31,13 @@ std::string WithoutTrailingBlanks(const char* text, size_t n) {
 TranscodingDataSource::TranscodingDataSource(std::unique_ptr<SystemFileDataSource> file,
                                              const std::string& encoding,
                                              const Direction& direction, WarningSink* warnings)
-    : QORA_DataSource(file.get()),
-      fDirection(direction),
-      fpFile(std::move(file)),
-      fpData(new Data) {
-    fpData->fEncoding = encoding;
-    fpData->fConverter.reset(OpenConverter(encoding.c_str()));
-    QORA_ASSERT(fpData->fConverter);
+    : QORA_DataSource(file.get()), fDirection(direction), fpFile(std::move(file)), _my(new Data) {
+    _my->_encoding = encoding;
+    _my->_converter.reset(OpenConverter(encoding.c_str()));
+    QORA_ASSERT(_my->_converter);
     ConvertDictionary();
-    if (fpData->fLossy && warnings) warnings->Warning(fDirection.lossWarning, encoding);
-    fpData->fConverter.reset();
+    if (_my->_lossy && warnings) warnings->Warning(fDirection.lossWarning, encoding);
+    _my->_converter.reset();
 }
 
 TranscodingDataSource::~TranscodingDataSource() = default;
@@ -73,7 +70,7 @@ void TranscodingDataSource::ConvertVariable(int index, ConvertedMaps& maps) {
         for (int k = 0, n = 0; k < code; ++k) {
             kept[n] = Convert(WithoutTrailingBlanks(stored[k], kValueUnit));
             if (kept[n].size() > kValueUnit) {
-                fpData->fLossy = true;
+                _my->_lossy = true;
             } else {
                 values[n] = kept[n].c_str();
                 ++n;
@@ -100,7 +97,7 @@ void TranscodingDataSource::ConvertVariable(int index, ConvertedMaps& maps) {
 }
 
 void TranscodingDataSource::AddToPlan(const PlanEntry& entry) {
-    std::vector<PlanEntry>& plan = fpData->fPlan;
+    std::vector<PlanEntry>& plan = _my->_plan;
     if (entry.sourceWidth == 0 && !plan.empty() && plan.back().sourceWidth == 0)
         plan.back().targetUnits += entry.targetUnits;
     else
@@ -122,9 +119,9 @@ QORA_VLMap TranscodingDataSource::Convert(const QORA_VLMap& labels) {
         const int stored = int(std::min<size_t>(pair.Key().size(), size_t(labels.KeyType())));
         key.assign(size_t(keyType), ' ');
         int error = 0;
-        fDirection.convert(fpData->fConverter.get(), &key[0], keyType, pair.Key().data(), stored,
+        fDirection.convert(_my->_converter.get(), &key[0], keyType, pair.Key().data(), stored,
                            &error);
-        if (error != 0) fpData->fLossy = true;
+        if (error != 0) _my->_lossy = true;
         converted.Insert(key.data(), keyType, label);
     }
     return converted;
@@ -147,7 +144,7 @@ void TranscodingDataSource::ConvertSets() {
 }
 
 std::string TranscodingDataSource::Convert(const std::string& text, int maxBytes) {
-    UConverter* cnv = fpData->fConverter.get();
+    UConverter* cnv = _my->_converter.get();
     int error = 0;
     // One byte to spare: a result that fills its buffer exactly reports no loss.
     const int size = std::max(fDirection.length(cnv, text.data(), Length(text), &error), 0) + 1;
@@ -158,7 +155,7 @@ std::string TranscodingDataSource::Convert(const std::string& text, int maxBytes
         converted = mbPrefix(converted, size_t(maxBytes));
         error = 1;
     }
-    if (error != 0) fpData->fLossy = true;
+    if (error != 0) _my->_lossy = true;
     return converted;
 }
 
@@ -176,7 +173,7 @@ TranscodingDataSource::Iterator::Iterator(TranscodingDataSource& source, void* b
     : QORA_InputCaseIterator(source, buffer),
       fSource(source),
       fpFile(source.fpFile->NewIterator(nullptr)),
-      fCnv(OpenConverter(source.fpData->fEncoding.c_str())) {
+      fCnv(OpenConverter(source._my->_encoding.c_str())) {
     QORA_ASSERT(fCnv);
 }
 
@@ -185,7 +182,7 @@ bool TranscodingDataSource::Iterator::ReadCase() {
     if (!fpFile->ReadCase()) return false;
     const char* from = static_cast<const char*>(fpFile->Case().Buffer());
     char* to = static_cast<char*>(Case().Buffer());
-    for (const PlanEntry& entry : fSource.fpData->fPlan) {
+    for (const PlanEntry& entry : fSource._my->_plan) {
         const size_t bytes = size_t(entry.targetUnits) * kValueUnit;
         const char* value = from + size_t(entry.sourceUnit) * kValueUnit;
         if (entry.sourceWidth == 0) {

@@ -48,10 +48,10 @@ class TranscodingDataSource : public QORA_DataSource {
         int32_t targetWidth;
     };
     struct Data {
-        std::vector<PlanEntry> fPlan;
-        std::string fEncoding;
-        ConverterPtr fConverter;  // while the dictionary is converted
-        bool fLossy = false;
+        std::vector<PlanEntry> _plan;
+        std::string _encoding;
+        ConverterPtr _converter;  // while the dictionary is converted
+        bool _lossy = false;
     };
 
     // A map shared by several variables is converted once and stays shared.
@@ -69,7 +69,7 @@ class TranscodingDataSource : public QORA_DataSource {
 
     const Direction fDirection;
     std::unique_ptr<SystemFileDataSource> fpFile;
-    std::unique_ptr<Data> fpData;
+    std::unique_ptr<Data> _my;
 };
 
 // Reads the file's cases through an iterator of its own and converts them.

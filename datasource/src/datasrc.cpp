@@ -28,7 +28,7 @@ void CaseLayout::Reserve() { ReserveMore(fOffsets, 1); }
 
 void CaseLayout::Insert(size_t position, int32_t units) {
     QORA_ASSERT(position <= fOffsets.size());
-    QORA_ASSERT(units <= QORA_DataSource::kMaxValueUnits - fTotal);
+    QORA_ASSERT(units <= QORA_DataSource::eMaxValueUnits - fTotal);
     const int32_t at = position < fOffsets.size() ? fOffsets[position] : fTotal;
     fOffsets.insert(fOffsets.begin() + position, at);
     for (size_t i = position + 1; i < fOffsets.size(); ++i) fOffsets[i] += units;
@@ -39,7 +39,7 @@ void CaseLayout::Insert(size_t position, int32_t units) {
 void CaseLayout::Resize(size_t index, int32_t oldUnits, int32_t newUnits) {
     QORA_ASSERT(index < fOffsets.size());
     const int32_t delta = newUnits - oldUnits;
-    QORA_ASSERT(delta <= QORA_DataSource::kMaxValueUnits - fTotal);
+    QORA_ASSERT(delta <= QORA_DataSource::eMaxValueUnits - fTotal);
     for (size_t i = index + 1; i < fOffsets.size(); ++i) fOffsets[i] += delta;
     fTotal += delta;
     if (index + 1 == fOffsets.size()) fLastSize += delta;
@@ -135,7 +135,7 @@ int QORA_DataSource::IndexOfID(int32_t id) const {
 
 bool QORA_DataSource::HasRoomFor(int type) const {
     return QORA_Variable::IsValidType(type) &&
-           ::ValueUnits(type) <= kMaxValueUnits - fData.fLayout.Total();
+           ::ValueUnits(type) <= eMaxValueUnits - fData.fLayout.Total();
 }
 
 int QORA_DataSource::AppendVariable(const QORA_Variable& var) {
@@ -248,16 +248,16 @@ int QORA_DataSource::GetCaseWeight() const {
 }
 
 void QORA_DataSource::SetSplitVars(uint32_t nVars, const int* varIndexes, bool sorted) {
-    QORA_ASSERT(nVars <= kMaxSplitVars);
+    QORA_ASSERT(nVars <= eMaxSplitVars);
     // Checked whole before anything is stored, so a refused split leaves the
     // old one intact.
-    int32_t ids[kMaxSplitVars];
+    int32_t ids[eMaxSplitVars];
     int totalSize = 0;
     for (uint32_t i = 0; i < nVars; ++i) {
         QORA_ASSERT(varIndexes[i] >= 0);
         const QORA_Variable& var = GetVariable(varIndexes[i]);
         totalSize += kValueUnit * var.ValueUnits();
-        QORA_ASSERT(totalSize <= kMaxSplitBytes);
+        QORA_ASSERT(totalSize <= eMaxSplitBytes);
         ids[i] = var.GetID();
     }
     std::copy(ids, ids + nVars, fData.fSplitIds);

@@ -72,9 +72,9 @@ class VariableFinder {
 
 class QORA_DataSource {
   public:
-    enum { kMaxSplitVars = 8, kMaxSplitBytes = 64 };
+    enum { eMaxSplitVars = 8, eMaxSplitBytes = 64 };
     // A case holds at most this many units, so its size in bytes fits in 32 bits.
-    enum : int32_t { kMaxValueUnits = INT32_MAX / kValueUnit };
+    enum : int32_t { eMaxValueUnits = INT32_MAX / kValueUnit };
     // The identity of no variable.
     enum : int32_t { kNoVariable = -1 };
 
@@ -200,7 +200,7 @@ class QORA_DataSource {
   private:
     struct Data {
         Data();
-        int32_t fSplitIds[kMaxSplitVars];
+        int32_t fSplitIds[eMaxSplitVars];
         std::vector<QORA_Variable> fDictionary;
         CaseLayout fLayout;
         std::optional<std::string> fIdString;

@@ -122,7 +122,7 @@ int32_t QORA_ExtensionList::TypeBound() const {
 }
 
 void QORA_ExtensionList::Import(int32_t type, int32_t elementSize, std::string content) {
-    QORA_FILE_CHECK(kErrBadFormat, 0 <= type && type <= kMaxExtensionType);
+    QORA_FILE_CHECK(kErrBadFormat, 0 <= type && type <= eMaxExtensionType);
     QORA_FILE_CHECK(kErrBadFormat, elementSize >= 1);
     QORA_FILE_CHECK(kErrBadFormat, content.size() / elementSize <=
                                        static_cast<size_t>(std::numeric_limits<int32_t>::max()));

@@ -100,7 +100,7 @@ class QORA_ExtensionList {
   public:
     // Types a file may bring: a larger one would make the list (and the
     // writer's walk over it) unreasonably long.
-    enum { kMaxExtensionType = 65535 };
+    enum { eMaxExtensionType = 65535 };
 
     bool HasExtension(int32_t type) const;
     // The stored record, or a new empty one of that type with element size 1.

@@ -48,34 +48,34 @@ qora::FileAccess AccessFromMode(const char* mode) {
 }  // namespace
 
 void FileName::Set(const char* text) {
-    fUtf8 = mbIsUtf8Mode() ? std::string(text)
+    _utf8 = mbIsUtf8Mode() ? std::string(text)
                            : ConvertName(mbCodePageToUtf8, text, 4 * std::strlen(text) + 4);
-    fCached = false;
+    _cached = false;
 }
 
 const char* FileName::InInterfaceEncoding() const {
-    if (mbIsUtf8Mode()) return fUtf8.c_str();
-    if (!fCached || fGeneration != mbGeneration()) {
-        fCodePage = ConvertName(mbUtf8ToCodePage, fUtf8.c_str(), 2 * fUtf8.size() + 4);
-        fGeneration = mbGeneration();
-        fCached = true;
+    if (mbIsUtf8Mode()) return _utf8.c_str();
+    if (!_cached || _generation != mbGeneration()) {
+        _codePage = ConvertName(mbUtf8ToCodePage, _utf8.c_str(), 2 * _utf8.size() + 4);
+        _generation = mbGeneration();
+        _cached = true;
     }
-    return fCodePage.c_str();
+    return _codePage.c_str();
 }
 
-QORA_FileStream::QORA_FileStream() : fData(new Data) { fData->fName.Reset(new FileName); }
+QORA_FileStream::QORA_FileStream() : fData(new Data) { fData->name.Reset(new FileName); }
 
 QORA_FileStream::QORA_FileStream(const char* name, const char* mode) : QORA_FileStream() {
     if (!Open(name, mode)) {
-        fData->fGood = false;
+        fData->good = false;
         RaiseError(kErrStreamOpen, name);
     }
 }
 
 QORA_FileStream::QORA_FileStream(const QORA_FileStream& other) : fData(new Data) {
-    fData->fName = other.fData->fName;
-    fData->fDeleteWhenClosed = other.fData->fDeleteWhenClosed;
-    if (!OpenNamed("rb")) RaiseError(kErrStreamOpen, fData->fName->Utf8());
+    fData->name = other.fData->name;
+    fData->deleteWhenClosed = other.fData->deleteWhenClosed;
+    if (!OpenNamed("rb")) RaiseError(kErrStreamOpen, fData->name->Utf8());
     Seek(0, SEEK_SET);
 }
 
@@ -86,36 +86,36 @@ QORA_FileStream::~QORA_FileStream() {
         // Nothing may escape a destructor; callers that need to know flush first.
     }
     Close();
-    if (fData->fDeleteWhenClosed && fData->fName->RefCount() == 1) {
-        qora::FileRemove(fData->fName->Utf8().c_str());
+    if (fData->deleteWhenClosed && fData->name->RefCount() == 1) {
+        qora::FileRemove(fData->name->Utf8().c_str());
     }
 }
 
-void QORA_FileStream::ClearError() { fData->fGood = true; }
+void QORA_FileStream::ClearError() { fData->good = true; }
 
-bool QORA_FileStream::IsGood() const { return fData->fGood; }
+bool QORA_FileStream::IsGood() const { return fData->good; }
 
 int64_t QORA_FileStream::Tell() const { return fPos; }
 
-bool QORA_FileStream::AtEnd() const { return fData->fAtEnd; }
+bool QORA_FileStream::AtEnd() const { return fData->atEnd; }
 
 const char* QORA_FileStream::Name() const {
-    if (!fData->fName.IsValid() || fData->fName->Utf8().empty()) return nullptr;
-    return fData->fName->InInterfaceEncoding();
+    if (!fData->name.IsValid() || fData->name->Utf8().empty()) return nullptr;
+    return fData->name->InInterfaceEncoding();
 }
 
 bool QORA_FileStream::Open(const char* name, const char* mode) {
     // The name may be this stream's own (reopening by Name()), so it is taken
     // before the name record changes.
     const std::string text(name ? name : "");
-    fData->fName.Mutable()->Set(text.c_str());
-    fData->fDeleteWhenClosed = false;
+    fData->name.Mutable()->Set(text.c_str());
+    fData->deleteWhenClosed = false;
     return OpenNamed(mode);
 }
 
 bool QORA_FileStream::Open(const Data::FileName& name, const char* mode) {
-    fData->fName.Reset(new FileName(name));
-    fData->fDeleteWhenClosed = false;
+    fData->name.Reset(new FileName(name));
+    fData->deleteWhenClosed = false;
     return OpenNamed(mode);
 }
 
@@ -124,50 +124,50 @@ bool QORA_FileStream::OpenNamed(const char* mode) {
     Flush();
     Close();
     const qora::FileAccess access = AccessFromMode(mode);
-    const int fd = qora::FileOpen(fData->fName->Utf8().c_str(), access);
+    const int fd = qora::FileOpen(fData->name->Utf8().c_str(), access);
     if (fd < 0) {
-        fData->fGood = false;
+        fData->good = false;
         return false;
     }
     Data& d = *fData;
-    d.fFd = fd;
-    d.fDeleteWhenClosed = d.fDeleteWhenClosed || access.denyNone;
-    d.fDevicePos = access.append ? std::max<int64_t>(qora::FileSeek(fd, 0, SEEK_END), 0) : 0;
-    fPos = d.fDevicePos;
-    d.fGood = true;
+    d.fd = fd;
+    d.deleteWhenClosed = d.deleteWhenClosed || access.denyNone;
+    d.devicePos = access.append ? std::max<int64_t>(qora::FileSeek(fd, 0, SEEK_END), 0) : 0;
+    fPos = d.devicePos;
+    d.good = true;
     return true;
 }
 
 void QORA_FileStream::Close() {
     Data& d = *fData;
-    if (d.fFd >= 0) qora::FileClose(d.fFd);
-    d.fFd = -1;
-    d.fFillEnd = d.fBuffer;
-    d.fBufferPos = -1;
-    d.fWritten = false;
-    d.fAtEnd = false;
+    if (d.fd >= 0) qora::FileClose(d.fd);
+    d.fd = -1;
+    d.fillEnd = d.buffer;
+    d.bufferPos = -1;
+    d.written = false;
+    d.atEnd = false;
 }
 
 void QORA_FileStream::Fail(long error) {
-    fData->fGood = false;
+    fData->good = false;
     const char* name = Name();
     RaiseError(error, name ? name : "");
 }
 
 void QORA_FileStream::MoveDevice(int64_t pos, long error) {
-    if (fData->fDevicePos == pos) return;
-    if (qora::FileSeek(fData->fFd, pos, SEEK_SET) != pos) Fail(error);
-    fData->fDevicePos = pos;
+    if (fData->devicePos == pos) return;
+    if (qora::FileSeek(fData->fd, pos, SEEK_SET) != pos) Fail(error);
+    fData->devicePos = pos;
 }
 
 uint32_t QORA_FileStream::TakeFromBuffer(char*& out, uint32_t wanted) {
     const Data& d = *fData;
-    if (d.fBufferPos < 0 || fPos < d.fBufferPos) return 0;
-    const int64_t offset = fPos - d.fBufferPos;
+    if (d.bufferPos < 0 || fPos < d.bufferPos) return 0;
+    const int64_t offset = fPos - d.bufferPos;
     if (offset >= static_cast<int64_t>(Buffered())) return 0;
     const uint32_t n =
         static_cast<uint32_t>(std::min<int64_t>(wanted, static_cast<int64_t>(Buffered()) - offset));
-    std::memcpy(out, d.fBuffer + offset, n);
+    std::memcpy(out, d.buffer + offset, n);
     out += n;
     fPos += n;
     return n;
@@ -176,8 +176,8 @@ uint32_t QORA_FileStream::TakeFromBuffer(char*& out, uint32_t wanted) {
 uint32_t QORA_FileStream::Read(void* buffer, uint32_t count) {
     Data& d = *fData;
     // Nothing lies before the start of a file.
-    if (d.fFd < 0 || count == 0 || fPos < 0) return 0;
-    if (d.fWritten) Flush();
+    if (d.fd < 0 || count == 0 || fPos < 0) return 0;
+    if (d.written) Flush();
     char* out = static_cast<char*>(buffer);
     uint32_t wanted = count - TakeFromBuffer(out, count);
 
@@ -186,9 +186,9 @@ uint32_t QORA_FileStream::Read(void* buffer, uint32_t count) {
         const int64_t end = (fPos + wanted) & ~int64_t{kBlockAlign - 1};
         const uint32_t direct = static_cast<uint32_t>(end - fPos);
         MoveDevice(fPos, kErrStreamRead);
-        const int64_t got = qora::FileRead(d.fFd, out, direct);
+        const int64_t got = qora::FileRead(d.fd, out, direct);
         if (got < 0) Fail(kErrStreamRead);
-        d.fDevicePos += got;
+        d.devicePos += got;
         fPos += got;
         out += got;
         wanted -= static_cast<uint32_t>(got);
@@ -197,13 +197,13 @@ uint32_t QORA_FileStream::Read(void* buffer, uint32_t count) {
     while (wanted > 0) {
         const int64_t block = fPos & ~int64_t{kBlockAlign - 1};
         MoveDevice(block, kErrStreamRead);
-        const int64_t got = qora::FileRead(d.fFd, d.fBuffer, kBufferSize);
+        const int64_t got = qora::FileRead(d.fd, d.buffer, kBufferSize);
         if (got < 0) Fail(kErrStreamRead);
-        d.fDevicePos += got;
-        d.fBufferPos = block;
-        d.fFillEnd = d.fBuffer + got;
+        d.devicePos += got;
+        d.bufferPos = block;
+        d.fillEnd = d.buffer + got;
         if (got == 0) {
-            d.fAtEnd = true;
+            d.atEnd = true;
             break;
         }
         wanted -= TakeFromBuffer(out, wanted);
@@ -214,22 +214,22 @@ uint32_t QORA_FileStream::Read(void* buffer, uint32_t count) {
 
 uint32_t QORA_FileStream::Write(const void* buffer, uint32_t count) {
     Data& d = *fData;
-    if (d.fFd < 0 || count == 0) return 0;
+    if (d.fd < 0 || count == 0) return 0;
     // A write before the start of the file can never succeed.
     if (fPos < 0) Fail(kErrStreamWrite);
-    if (!d.fWritten) {
-        d.fWritten = true;
-        d.fFillEnd = d.fBuffer;
+    if (!d.written) {
+        d.written = true;
+        d.fillEnd = d.buffer;
     }
     const char* in = static_cast<const char*>(buffer);
     uint32_t rest = count;
 
-    const int64_t offset = fPos - d.fBufferPos;
+    const int64_t offset = fPos - d.bufferPos;
     if (Buffered() > 0 && offset >= 0 && offset <= static_cast<int64_t>(Buffered()) &&
         offset < kBufferSize) {
         const uint32_t n = std::min<uint32_t>(rest, kBufferSize - static_cast<uint32_t>(offset));
-        std::memcpy(d.fBuffer + offset, in, n);
-        d.fFillEnd = std::max(d.fFillEnd, d.fBuffer + offset + n);
+        std::memcpy(d.buffer + offset, in, n);
+        d.fillEnd = std::max(d.fillEnd, d.buffer + offset + n);
         in += n;
         rest -= n;
         fPos += n;
@@ -238,15 +238,15 @@ uint32_t QORA_FileStream::Write(const void* buffer, uint32_t count) {
     Flush();
 
     if (rest > 0 && rest < kBufferSize) {
-        d.fBufferPos = fPos;
-        std::memcpy(d.fBuffer, in, rest);
-        d.fFillEnd = d.fBuffer + rest;
+        d.bufferPos = fPos;
+        std::memcpy(d.buffer, in, rest);
+        d.fillEnd = d.buffer + rest;
         fPos += rest;
     } else if (rest > 0) {
         MoveDevice(fPos, kErrStreamWrite);
-        const int64_t put = qora::FileWrite(d.fFd, in, rest);
+        const int64_t put = qora::FileWrite(d.fd, in, rest);
         if (put > 0) {
-            d.fDevicePos += put;
+            d.devicePos += put;
             fPos += put;
         }
         if (put != rest) Fail(kErrStreamWrite);
@@ -256,37 +256,37 @@ uint32_t QORA_FileStream::Write(const void* buffer, uint32_t count) {
 
 bool QORA_FileStream::Flush() {
     Data& d = *fData;
-    if (!d.fWritten || Buffered() == 0) return true;
-    MoveDevice(d.fBufferPos, kErrStreamWrite);
-    const int64_t put = qora::FileWrite(d.fFd, d.fBuffer, static_cast<uint32_t>(Buffered()));
-    if (put > 0) d.fDevicePos += put;
+    if (!d.written || Buffered() == 0) return true;
+    MoveDevice(d.bufferPos, kErrStreamWrite);
+    const int64_t put = qora::FileWrite(d.fd, d.buffer, static_cast<uint32_t>(Buffered()));
+    if (put > 0) d.devicePos += put;
     if (put != static_cast<int64_t>(Buffered())) Fail(kErrStreamWrite);
-    d.fFillEnd = d.fBuffer;
+    d.fillEnd = d.buffer;
     return true;
 }
 
 bool QORA_FileStream::Commit() {
-    if (fData->fFd < 0) return false;
+    if (fData->fd < 0) return false;
     return Flush();
 }
 
 int QORA_FileStream::Seek(int64_t offset, int origin) {
     Data& d = *fData;
-    if (d.fFd < 0) return -1;
-    d.fAtEnd = false;
+    if (d.fd < 0) return -1;
+    d.atEnd = false;
     if (origin == SEEK_SET) {
         fPos = offset;
     } else if (origin == SEEK_CUR) {
         fPos += offset;
     } else {
-        int64_t end = qora::FileSeek(d.fFd, 0, SEEK_END);
+        int64_t end = qora::FileSeek(d.fd, 0, SEEK_END);
         if (end < 0) {
-            d.fGood = false;
+            d.good = false;
             return -1;
         }
-        d.fDevicePos = end;
-        if (d.fWritten && Buffered() > 0) {
-            end = std::max(end, d.fBufferPos + static_cast<int64_t>(Buffered()));
+        d.devicePos = end;
+        if (d.written && Buffered() > 0) {
+            end = std::max(end, d.bufferPos + static_cast<int64_t>(Buffered()));
         }
         fPos = end + offset;
     }

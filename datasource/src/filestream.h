@@ -20,29 +20,29 @@ class QORA_FileStream : public QORA_StrBaseIO {
           public:
             // Takes a name in the interface encoding.
             void Set(const char* text);
-            const std::string& Utf8() const { return fUtf8; }
+            const std::string& Utf8() const { return _utf8; }
             // The name in the interface encoding, converted again when the
             // interface encoding has changed since the last call.
             const char* InInterfaceEncoding() const;
 
           private:
-            std::string fUtf8;
+            std::string _utf8;
             // A cache of the UTF-8 name, valid for one interface encoding.
-            mutable std::string fCodePage;
-            mutable unsigned fGeneration = 0;
-            mutable bool fCached = false;
+            mutable std::string _codePage;
+            mutable unsigned _generation = 0;
+            mutable bool _cached = false;
         };
 
-        char fBuffer[kBufferSize];
-        char* fFillEnd = fBuffer;
-        int64_t fBufferPos = -1;
-        int64_t fDevicePos = 0;
-        int fFd = -1;
-        QORA_CowRef<FileName> fName;
-        bool fDeleteWhenClosed = false;
-        bool fWritten = false;
-        bool fGood = false;
-        bool fAtEnd = false;
+        char buffer[kBufferSize];
+        char* fillEnd = buffer;
+        int64_t bufferPos = -1;
+        int64_t devicePos = 0;
+        int fd = -1;
+        QORA_CowRef<FileName> name;
+        bool deleteWhenClosed = false;
+        bool written = false;
+        bool good = false;
+        bool atEnd = false;
     };
 
     QORA_FileStream();
@@ -74,7 +74,7 @@ class QORA_FileStream : public QORA_StrBaseIO {
   private:
     bool OpenNamed(const char* mode);
     void Close();
-    size_t Buffered() const { return static_cast<size_t>(fData->fFillEnd - fData->fBuffer); }
+    size_t Buffered() const { return static_cast<size_t>(fData->fillEnd - fData->buffer); }
     uint32_t TakeFromBuffer(char*& out, uint32_t wanted);
     void MoveDevice(int64_t pos, long error);
     [[noreturn]] void Fail(long error);

@@ -11,23 +11,23 @@ class QORA_DataSource;
 
 class QORA_TrendsInfo {
   public:
-    // Date variable types; each but kNone requires a variable of its name.
-    enum Type : int32_t { kNone = 0, kDateKey = 11 };
-    enum { kMaxDateVars = 11 };
+    // Date variable types; each but e_NONE requires a variable of its name.
+    enum Type : int32_t { e_NONE = 0, e_DATKEY = 11 };
+    enum { eMaxDateVars = 11 };
 
     struct Entry {
         int32_t fID = -1;     // the variable's identity
         int32_t fIndex = -1;  // its dictionary index when last looked up
-        int32_t fType = kNone;
+        int32_t fType = e_NONE;
         int32_t fValue = 1;
     };
 
     int32_t DateVarCount() const { return fnDateVars; }
-    // Precondition 0 <= n < kMaxDateVars. Resets everything, then makes n
+    // Precondition 0 <= n < eMaxDateVars. Resets everything, then makes n
     // date entries and the key entry.
     void SetCount(int32_t n);
     // Entries 0 to DateVarCount() - 1 are date variables; the last one, at
-    // DateVarCount(), is the key and takes only kDateKey or kNone. kNone
+    // DateVarCount(), is the key and takes only e_DATKEY or e_NONE. e_NONE
     // clears the entry's type.
     void SetEntry(const QORA_DataSource& source, int32_t i, int32_t varIndex, int32_t type,
                   int32_t value);

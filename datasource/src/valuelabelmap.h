@@ -16,7 +16,7 @@
 
 class QORA_VLMapImpl : public QORA_RefCntObject {
   public:
-    enum { kMaxKeyType = 32767 };
+    enum { eMaxKeyType = 32767 };
     // A key: units(key type) 8-byte value units; a numeric key is one double,
     // a string key the blank-padded bytes of the value. A key is held without
     // its trailing all-blank units beyond the first, so that short values of
@@ -45,7 +45,7 @@ class QORA_VLMapImpl : public QORA_RefCntObject {
     ~QORA_VLMapImpl() override = default;
 
     // Whether a key type (a variable type, perhaps from a file) can be served.
-    static bool IsValidKeyType(int32_t keyType) { return 0 <= keyType && keyType <= kMaxKeyType; }
+    static bool IsValidKeyType(int32_t keyType) { return 0 <= keyType && keyType <= eMaxKeyType; }
     // The ordering of keys: unit by unit, each unit as a little-endian double.
     // Returns <0, 0 or >0; 0 only for keys equal bit for bit once padded
     // with blank units to the same length.

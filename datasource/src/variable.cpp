@@ -92,7 +92,7 @@ const unsigned char (*QORA_VariableImpl::Missing() const)[kValueUnit] {
 }
 
 QORA_Variable::QORA_Variable(int type) {
-    QORA_ASSERT(0 <= type && type <= kMaxStringType);
+    QORA_ASSERT(0 <= type && type <= MAX_STRING_TYPE);
     fpImpl.Reset(new QORA_VariableImpl(type));
 }
 
@@ -133,7 +133,7 @@ std::string QORA_Variable::GetKey() const {
 }
 
 void QORA_Variable::SetType(int type) {
-    QORA_ASSERT(0 <= type && type <= kMaxStringType);
+    QORA_ASSERT(0 <= type && type <= MAX_STRING_TYPE);
     if (type == GetType()) return;
     QORA_VariableImpl& impl = Edit();
     impl.fPrintFormat = RetypedFormat(impl.fPrintFormat, type);

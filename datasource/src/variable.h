@@ -37,7 +37,7 @@ class QORA_Variable : public QORA_Variable_Enumerations {
     explicit QORA_Variable(int type);
 
     // Checked forms of the preconditions that a file can reach.
-    static bool IsValidType(int type) { return 0 <= type && type <= kMaxStringType; }
+    static bool IsValidType(int type) { return 0 <= type && type <= MAX_STRING_TYPE; }
     static bool IsValidMissingCode(int code) { return -3 <= code && code <= 3 && code != -1; }
 
     bool IsValid() const { return fpImpl.IsValid(); }

@@ -13,7 +13,7 @@
 
 class QORA_Variable_Enumerations {
   public:
-    enum { kMaxStringType = 32767 };
+    enum { MAX_STRING_TYPE = 32767 };
     // Missing-value codes beside the plain counts 0 to 3.
     enum { kMissingRange = -2, kMissingRangeAndValue = -3 };
     enum { kMissingSlots = 3 };

@@ -345,7 +345,7 @@ TEST_P(Reader, MalformedRecordsFailTheOpen) {
         {kEncodingExtension, 2, ones(2, 3), "rec.UnitSize() == sizeof(char)"},
         {kDateInfoExtension, 8, ones(8, 6), "rec.UnitSize() == 4"},
         {kDateInfoExtension, 4, e.Int32s({0, 1, 11, 1, 1, 1}),
-         "0 <= nDateVars && nDateVars < QORA_TrendsInfo::kMaxDateVars"},
+         "0 <= nDateVars && nDateVars < QORA_TrendsInfo::eMaxDateVars"},
         {kDateInfoExtension, 4, e.Int32s({0, 1, 4, 1, 1, 1, 1, 2, 1, 4, 4, 1, 0, 0, 0}),
          "nElements >= 3*nDateVars+6"},
         {kDateInfoExtension, 4, e.Int32s({0, 1, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0}),
@@ -353,7 +353,7 @@ TEST_P(Reader, MalformedRecordsFailTheOpen) {
         {kDateInfoExtension, 4, e.Int32s({0, 1}), "nElements >= kFixedUnits"},
         {kDateInfoExtension, 4, e.Int32s({0, 1, 1, 1, 1, 1, 6, 2, 1, 0, 0, 0}), "iVar < nVars"},
         {kDateInfoExtension, 4, e.Int32s({0, 1, 1, 1, 1, 1, 1, 2, 1, 4, 4, 1}),
-         "iDateVar < nDateVars || iType == kDateKey || iType == kNone"},
+         "iDateVar < nDateVars || iType == e_DATKEY || iType == e_NONE"},
     };
     for (const auto& [subtype, unitSize, contents, condition] : rows) {
         SysFileBuilder b(GetParam());
