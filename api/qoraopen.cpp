@@ -4,11 +4,13 @@
 #include <memory>
 #include <new>
 
+#include "OpenForReading.h"
 #include "SystemFileDataSource.h"
 #include "accessprobe.h"
 #include "case.h"
 #include "codepage.h"
 #include "qoracall.h"
+#include "qoramb.h"
 
 namespace {
 

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+class CriticalSection;
+
 struct ConverterCloser {
     void operator()(UConverter* cnv) const { ucnv_close(cnv); }
 };
@@ -42,21 +44,8 @@ bool SetCollatorLocale(const char* locale);
 // Writes "<collator locale>.<encoding>" with its terminator into buffer and
 // returns its length, or returns 0 and leaves buffer alone when it does not fit.
 int GetLocaleString(char* buffer, int size);
-// The collator locale and encoding name of the runtime's current locale;
-// false and both empty when any part cannot be resolved.
-bool GetSystemLocaleInfo(std::string& locale, std::string& encoding);
 // True when ICU knows both names and they denote the same converter.
 bool IsSameEncoding(const char* a, const char* b);
-// The name of the encoding of text at the interface: "UTF-8" in UTF-8 mode,
-// else the display name of the current converter.
-std::string InterfaceEncodingName();
-// The ISO 639 language and ISO 3166 country codes of the runtime's current
-// character-type locale; "en" and "" when it matches no known locale.
-void LocaleToIsoCodes(std::string& language, std::string& country);
-// The same for a locale name of the form language_country.codepage, where
-// language and country are English names ("German_Germany.1252") or ISO codes
-// ("de_DE.UTF-8"); a POSIX modifier ("@euro") is ignored.
-void LocaleNameToIsoCodes(const char* name, std::string& language, std::string& country);
 
 // The current code-page converter, created on first use. Never close it:
 // convert through a clone.
@@ -71,3 +60,8 @@ UConverter* ExchangeCurrentConverter(UConverter* cnv);
 unsigned CodePageConverterChanges();
 // The current collator, created on first use for ICU's default locale.
 UCollator* CurrentCollator();
+// The locale ICU gives the collator as valid; empty when it tells none.
+std::string ValidLocale(const UCollator* coll);
+// The one process-wide lock, under which converters and collators are made
+// and the locale lookup works.
+CriticalSection& LocaleLock();

@@ -110,7 +110,7 @@ bool ConverterKeepsAscii(UConverter* cnv) {
 }
 
 // A stopping clone of the current converter, lent to one codec at a time:
-// cloning for every call cost more than upper-casing a name. Made again when
+// a clone per call would cost more than upper-casing a name. Made again when
 // the current converter has been replaced.
 struct LentConverter {
     ConverterPtr cnv;
@@ -606,4 +606,8 @@ int mbCodePageToUtf8Length(UConverter* cnv, const char* src, int srcLen, int* er
 
 int mbUtf8ToCodePageLength(UConverter* cnv, const char* src, int srcLen, int* error) {
     return ConvertedLength(false, cnv, src, srcLen, error);
+}
+
+std::string InterfaceEncodingName() {
+    return mbIsUtf8Mode() ? "UTF-8" : EncodingDisplayName(nullptr);
 }

@@ -21,6 +21,9 @@
 // The interface encoding flag: 0 code-page mode (the state at load), 1 UTF-8.
 int mbIsUtf8Mode();
 void mbSetUtf8Mode(int flag);
+// The name of the encoding of text at the interface: "UTF-8" in UTF-8 mode,
+// else the display name of the current converter.
+std::string InterfaceEncodingName();
 // Changes with every change of the interface encoding or of the current
 // code-page converter, so caches of converted text can tell they are stale.
 unsigned mbGeneration();

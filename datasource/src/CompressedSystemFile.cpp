@@ -70,7 +70,7 @@ __m128i Select(__m128i mask, __m128i yes, __m128i no) {
     const __m128i exact = LowLanes(Equal64(_mm_castpd_si128(_mm_cvtepi32_pd(whole)), bits));
     const __m128i inRange =
         _mm_and_si128(_mm_cmpgt_epi32(whole, _mm_set1_epi32(-C::kBias)),
-                      _mm_cmplt_epi32(whole, _mm_set1_epi32(C::kEndOfBlock - C::kBias)));
+                      _mm_cmplt_epi32(whole, _mm_set1_epi32(int{C::kEndOfBlock} - C::kBias)));
     __m128i code = Select(_mm_and_si128(exact, inRange),
                           _mm_add_epi32(whole, _mm_set1_epi32(C::kBias)), _mm_set1_epi32(C::kRaw));
     code = Select(LowLanes(Equal64(bits, _mm_set1_epi64x(int64_t(kSysmisBits)))),
@@ -100,10 +100,6 @@ uint32_t EncodeEight(const unsigned char* units, unsigned char* codes) {
 }
 #endif
 
-[[noreturn]] void TooShort(const char* condition, int line) {
-    throw SystemFileException(kErrTooShort, condition, __FILE__, line);
-}
-
 }  // namespace
 
 CompressedSystemFile::CompressedSystemFile(uint32_t unitsPerCase, SparseFileIndex* index,
@@ -113,7 +109,7 @@ CompressedSystemFile::CompressedSystemFile(uint32_t unitsPerCase, SparseFileInde
       fStream(stream),
       fFile(dynamic_cast<QORA_FileStream*>(stream)),
       fUnits(unitsPerCase),
-      fAhead(new unsigned char[kReadAhead]),
+      fAhead(*stream, kReadAhead),
       fPending(*stream) {
     QORA_ASSERT(index != nullptr);
     QORA_ASSERT(stream != nullptr);
@@ -148,39 +144,22 @@ unsigned char CompressedSystemFile::Encode(const unsigned char* unit) {
     return static_cast<unsigned char>(k);
 }
 
-bool CompressedSystemFile::Fill(uint32_t need) {
-    unsigned char* ahead = fAhead.get();
-    const uint32_t have = fAheadEnd - fAheadBegin;
-    if (have >= need) return true;
-    std::memmove(ahead, ahead + fAheadBegin, have);
-    fAheadStart += fAheadBegin;
-    fAheadBegin = 0;
-    fAheadEnd = have;
-    while (fAheadEnd < need) {
-        const uint32_t got = fStream->Read(ahead + fAheadEnd, kReadAhead - fAheadEnd);
-        if (got == 0) break;
-        fAheadEnd += got;
-    }
-    return fAheadEnd >= need;
-}
-
 void CompressedSystemFile::DropReadAhead(int64_t position) {
-    if (fStream->Seek(fDataStart + position, SEEK_SET) != 0) TooShort("nRead", __LINE__);
-    fAheadStart = position;
-    fAheadBegin = fAheadEnd = 0;
+    QORA_FILE_CHECK_TEXT(kErrTooShort, fStream->Seek(fDataStart + position, SEEK_SET) == 0,
+                         "nRead");
+    fAhead.Restart(position);
 }
 
-// Runs once per block of eight cells: inlined, the decoder runs about a
-// quarter faster than with a call per block.
+// Runs once per block of eight cells, so it is inlined into the decoder.
 [[gnu::always_inline]] inline bool CompressedSystemFile::LoadBlock() {
-    if (!Fill(kCodesPerBlock)) {
-        if (fAheadEnd != fAheadBegin) TooShort("nRead == 0", __LINE__);
+    if (!fAhead.Fill(kCodesPerBlock)) {
+        QORA_FILE_CHECK_TEXT(kErrTooShort, fAhead.Available() == 0, "nRead == 0");
         fAtEnd = true;
         fPos = kCodesPerBlock;
-        fNextBlock = fAheadStart + fAheadBegin;
+        fNextBlock = fAhead.Offset();
         return false;
     }
-    const unsigned char* control = fAhead.get() + fAheadBegin;
+    const unsigned char* control = fAhead.Next();
     uint64_t codes;
     std::memcpy(&codes, control, kCodesPerBlock);
     const bool ends = BytesEqual(codes, kEndOfBlock) != 0;
@@ -195,12 +174,12 @@ void CompressedSystemFile::DropReadAhead(int64_t position) {
     fFullBlock = !ends && BytesEqual(codes, kSkip) == 0;
     fPlainBlock = fFullBlock && raws == 0;
     const uint32_t length = kCodesPerBlock + kValueUnit * raws;
-    if (!Fill(length)) TooShort("nRead == nu*sizeof(OBS)", __LINE__);
-    fControl = fAhead.get() + fAheadBegin;
+    QORA_FILE_CHECK_TEXT(kErrTooShort, fAhead.Fill(length), "nRead == nu*sizeof(OBS)");
+    fControl = fAhead.Next();
     fRawNext = fControl + kCodesPerBlock;
-    fBlockStart = fAheadStart + fAheadBegin;
+    fBlockStart = fAhead.Offset();
     fNextBlock = fBlockStart + length;
-    fAheadBegin += length;
+    fAhead.Skip(length);
     fPos = 0;
     fAtEnd = false;
     return true;
@@ -232,12 +211,14 @@ bool ArePlain(const unsigned char* codes, uint32_t blocks) {
 // waits on the length of the block before it.
 uint32_t CompressedSystemFile::SkipFullBlocks(uint32_t cells) {
     constexpr uint32_t kRun = kRunBlocks * kCodesPerBlock;
-    const unsigned char* const ahead = fAhead.get();
-    uint32_t at = fAheadBegin, skipped = 0;
+    const unsigned char* const begin = fAhead.Next();
+    const unsigned char* const end = begin + fAhead.Available();
+    const unsigned char* at = begin;
+    uint32_t skipped = 0;
     uint32_t singles = 0;  // blocks stepped one by one before a run is tried again
-    while (cells - skipped >= kCodesPerBlock && fAheadEnd - at >= kCodesPerBlock) {
-        if (singles == 0 && cells - skipped >= kRun && fAheadEnd - at >= kRun) {
-            if (ArePlain(ahead + at, kRunBlocks)) {
+    while (cells - skipped >= kCodesPerBlock && end - at >= kCodesPerBlock) {
+        if (singles == 0 && cells - skipped >= kRun && end - at >= kRun) {
+            if (ArePlain(at, kRunBlocks)) {
                 at += kRun;
                 skipped += kRun;
                 continue;
@@ -246,33 +227,34 @@ uint32_t CompressedSystemFile::SkipFullBlocks(uint32_t cells) {
         }
         singles -= singles > 0;
         uint64_t codes;
-        std::memcpy(&codes, ahead + at, kCodesPerBlock);
+        std::memcpy(&codes, at, kCodesPerBlock);
         if ((BytesEqual(codes, kEndOfBlock) | BytesEqual(codes, kSkip)) != 0) break;
         const uint32_t length = kCodesPerBlock + kValueUnit * CountBytes(BytesEqual(codes, kRaw));
-        if (fAheadEnd - at < length) break;
+        if (end - at < length) break;
         at += length;
         skipped += kCodesPerBlock;
     }
-    fAheadBegin = at;
-    fNextBlock = fAheadStart + at;
+    fAhead.Skip(uint32_t(at - begin));
+    fNextBlock = fAhead.Offset();
     return skipped;
 }
 
 uint32_t CompressedSystemFile::DecodePlainRuns(unsigned char* out, uint32_t cells) {
     constexpr uint32_t kRun = kRunBlocks * kCodesPerBlock;
-    const unsigned char* const ahead = fAhead.get();
-    uint32_t at = fAheadBegin, done = 0;
-    while (cells - done >= kCodesPerBlock && fAheadEnd - at >= kCodesPerBlock &&
+    const unsigned char* const ahead = fAhead.Next();
+    const uint32_t available = fAhead.Available();
+    uint32_t at = 0, done = 0;
+    while (cells - done >= kCodesPerBlock && available - at >= kCodesPerBlock &&
            ArePlain(ahead + at, 1)) {
         const bool run =
-            cells - done >= kRun && fAheadEnd - at >= kRun && ArePlain(ahead + at, kRunBlocks);
+            cells - done >= kRun && available - at >= kRun && ArePlain(ahead + at, kRunBlocks);
         const uint32_t end = at + (run ? kRun : kCodesPerBlock);
         for (; at < end; ++at, out += kValueUnit)
             std::memcpy(out, kCodes.unit[ahead[at]], kValueUnit);
         done += run ? kRun : kCodesPerBlock;
     }
-    fAheadBegin = at;
-    fNextBlock = fAheadStart + at;
+    fAhead.Skip(at);
+    fNextBlock = fAhead.Offset();
     return done;
 }
 
@@ -303,8 +285,8 @@ uint32_t CompressedSystemFile::Decode(unsigned char* out, const unsigned char* s
             if (cell == n) return n;
         }
         if (fPos >= kCodesPerBlock && !LoadBlock()) {
-            if (cell == 0) return 0;
-            TooShort("iCell == 0", __LINE__);
+            QORA_FILE_CHECK_TEXT(kErrTooShort, cell == 0, "iCell == 0");
+            return 0;
         }
         if (fFullBlock && fPos == 0 && n - cell >= kCodesPerBlock && !(kStore && swapMask)) {
             if (kStore) DecodeFullBlock(out + kValueUnit * cell);
@@ -348,18 +330,14 @@ void CompressedSystemFile::Seek(int64_t position) {
     QORA_ASSERT(position >= 0);
     const uint32_t r = static_cast<uint32_t>(position % kCodesPerBlock);
     const int64_t start = position - r;
-    if (start >= fAheadStart && start <= fAheadStart + fAheadEnd) {
-        fAheadBegin = static_cast<uint32_t>(start - fAheadStart);
-    } else {
-        DropReadAhead(start);
-    }
+    if (!fAhead.MoveWithin(start)) DropReadAhead(start);
     fAtEnd = false;
     fPos = kCodesPerBlock;
     fNextBlock = start;
     // A block boundary is loaded when it is needed, so the end of the data
     // is a position like any other.
     if (r == 0) return;
-    if (!LoadBlock()) TooShort("nRead", __LINE__);
+    QORA_FILE_CHECK_TEXT(kErrTooShort, LoadBlock(), "nRead");
     for (uint32_t i = 0; i < r; ++i) {
         if (fControl[i] == kEndOfBlock) {
             fPos = kCodesPerBlock;
@@ -413,8 +391,7 @@ uint32_t CompressedSystemFile::ReadCase(void* units, const unsigned char* swapMa
 uint32_t CompressedSystemFile::EndBlock() {
     const uint32_t length = kCodesPerBlock + kValueUnit * fRawCount;
     fNextBlock = fBlockStart + length;
-    fAheadStart = fNextBlock;
-    fAheadBegin = fAheadEnd = 0;
+    fAhead.Restart(fNextBlock);
     return length;
 }
 
@@ -494,10 +471,8 @@ void CompressedSystemFile::PrepareAppend(int64_t casesInFile) {
     if (fFile) {
         fFile->Commit();
         const char* name = fFile->Name();
-        if (!name || !fFile->Open(name, "r+b")) {
-            throw SystemFileException(kErrCannotOpen, "m_->_file.Open(m_->_file.Name(), \"r+b\")",
-                                      __FILE__, __LINE__);
-        }
+        QORA_FILE_CHECK_TEXT(kErrCannotOpen, name && fFile->Open(name, "r+b"),
+                             "m_->_file.Open(m_->_file.Name(), \"r+b\")");
     }
     // A partly filled last block is carried over: the next case overwrites
     // its padding and the whole block is written again.

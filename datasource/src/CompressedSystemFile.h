@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "readahead.h"
 #include "valueunit.h"
 #include "writebehind.h"
 
@@ -19,14 +20,16 @@ class SparseFileIndex;
 class CompressedSystemFile {
   public:
     enum : uint32_t { kCodesPerBlock = 8 };
-    enum : unsigned char {
-        kSkip = 0,
-        kEndOfBlock = 252,
-        kRaw = 253,
-        kBlank = 254,
-        kSysmis = 255,
-        kBias = 100,
+    // The control byte of a cell. The codes from 1 up to kEndOfBlock stand
+    // for the whole numbers code - kBias.
+    enum Code : unsigned char {
+        kSkip = 0,          // no cell
+        kEndOfBlock = 252,  // no cell, and the rest of the block's codes are ignored
+        kRaw = 253,         // the cell is the block's next raw value
+        kBlank = 254,       // eight spaces
+        kSysmis = 255,      // the system-missing value
     };
+    enum : int { kBias = 100 };
 
     // The stream is moved to dataStart; index and stream stay the caller's.
     CompressedSystemFile(uint32_t unitsPerCase, SparseFileIndex* index, QORA_StrBaseIO* stream,
@@ -77,7 +80,6 @@ class CompressedSystemFile {
     uint32_t DecodePlainRuns(unsigned char* out, uint32_t cells);
     // The loaded block, all of whose codes fill cells, into 8 units.
     void DecodeFullBlock(unsigned char* out) const;
-    bool Fill(uint32_t need);
     void DropReadAhead(int64_t position);
     // Ends the block being filled: the next one starts after it. Its length.
     uint32_t EndBlock();
@@ -105,12 +107,9 @@ class CompressedSystemFile {
     bool fAtEnd = false;
     bool fWritten = false;
 
-    // Reading: the block lies in the read-ahead buffer, which holds the
-    // compressed bytes from fAheadStart up to the stream's position.
-    std::unique_ptr<unsigned char[]> fAhead;
-    int64_t fAheadStart = 0;
-    uint32_t fAheadBegin = 0;
-    uint32_t fAheadEnd = 0;
+    // Reading: the block lies among the bytes read ahead, whose offsets are
+    // compressed positions.
+    ReadAhead fAhead;
     const unsigned char* fControl = nullptr;
     const unsigned char* fRawNext = nullptr;
     bool fFullBlock = false;   // no code 0 or 252 in the loaded block

@@ -8,11 +8,15 @@
 #include <utility>
 #include <vector>
 
+#include "HeaderSettings.h"
 #include "SFExtensionExtNames.h"
-#include "SystemFileDataSource.h"
 #include "SystemFileExtensionRecord.h"
 #include "SystemFileHeader.h"
+#include "byteorder.h"
+#include "datasrc.h"
 #include "dictnry.h"
+#include "dserror.h"
+#include "strbaseio.h"
 #include "valueunit.h"
 
 namespace {
@@ -43,8 +47,8 @@ struct ExtensionFrame {
 // sizes an allocation or a loop.
 class DictionaryReader {
   public:
-    DictionaryReader(SystemFileDataSource& source, QORA_StrBaseIO& stream)
-        : fSource(source), fSettings(source.Settings()), fStream(stream), fSlots(source) {
+    DictionaryReader(QORA_DataSource& source, HeaderSettings& settings, QORA_StrBaseIO& stream)
+        : fSource(source), fSettings(settings), fStream(stream), fSlots(source) {
         fStream.Seek(0, SEEK_END);
         fFileSize = fStream.Tell();
         fStream.Seek(0, SEEK_SET);
@@ -53,6 +57,7 @@ class DictionaryReader {
     void ReadHeader();
     // Up to and including the type 999 record.
     void ReadRecords();
+    int64_t CaseCountRecord() const { return fCaseCountRecord; }
 
   private:
     int64_t Remaining() const { return std::max<int64_t>(0, fFileSize - fStream.Tell()); }
@@ -72,12 +77,13 @@ class DictionaryReader {
     void ReadDocuments();
     void ReadExtension();
 
-    SystemFileDataSource& fSource;
+    QORA_DataSource& fSource;
     HeaderSettings& fSettings;
     QORA_StrBaseIO& fStream;
     SlotDictionary fSlots;
     int64_t fFileSize = 0;
     bool fVariablesClosed = false;
+    int64_t fCaseCountRecord = 0;
 
     // The variable or value label record being read, in buffers that the
     // records of a large dictionary reuse rather than allocate each anew.
@@ -188,7 +194,7 @@ void DictionaryReader::ReadVariable() {
         ReadSized(fLabel, 4 * ((int64_t(labelLen) + 3) / 4), "len == paddedLen");
     }
     std::string missing;
-    if (code != 0) ReadSized(missing, 8 * std::abs(code), "len == 8*abs(code)");
+    if (code != 0) ReadSized(missing, kValueUnit * std::abs(code), "len == 8*abs(code)");
     if (type < 0) return;  // a continuation unit: its width came with its variable
 
     QORA_Variable var(type);
@@ -306,7 +312,7 @@ void DictionaryReader::ReadExtension() {
                          "h[1] > 0 && h[2] > 0");
     const int64_t size = int64_t(frame.unitSize) * frame.unitCount;
     QORA_FILE_CHECK_TEXT(kErrTooShort, size <= Remaining(), "len == h[2]*h[1]");
-    if (frame.subtype == kCaseCountExtension) fSource.NoteCaseCountRecord();
+    if (frame.subtype == kCaseCountExtension) fCaseCountRecord = fStream.Tell();
     SystemFileExtensionRecord record(frame.unitSize, frame.unitCount);
     ReadExact(record.Contents(), size, "len == h[2]*h[1]");
     // The records after a run of long names records find the long names.
@@ -316,9 +322,10 @@ void DictionaryReader::ReadExtension() {
 
 }  // namespace
 
-void ReadDictionary(SystemFileDataSource& source, QORA_StrBaseIO& stream) {
-    DictionaryReader reader(source, stream);
+int64_t ReadDictionary(QORA_DataSource& source, HeaderSettings& settings, QORA_StrBaseIO& stream) {
+    DictionaryReader reader(source, settings, stream);
     reader.ReadHeader();
     reader.ReadRecords();
-    source.Settings().fpFinder.reset();
+    settings.fpFinder.reset();
+    return reader.CaseCountRecord();
 }

@@ -2,9 +2,14 @@
 // order, into its data source.
 #pragma once
 
-class SystemFileDataSource;
+#include <cstdint>
+
+struct HeaderSettings;
+class QORA_DataSource;
 class QORA_StrBaseIO;
 
-// Leaves the stream just after the type 999 record. A malformed file raises
-// SystemFileException 1204 or 1205 with the failed condition.
-void ReadDictionary(SystemFileDataSource& source, QORA_StrBaseIO& stream);
+// Leaves the stream just after the type 999 record and returns the stream
+// position where the case-count record's data start (0 for none). A
+// malformed file raises SystemFileException 1204 or 1205 with the failed
+// condition.
+int64_t ReadDictionary(QORA_DataSource& source, HeaderSettings& settings, QORA_StrBaseIO& stream);

@@ -220,7 +220,7 @@ std::unique_ptr<SystemFileDechunker> MakePlan(const QORA_DataSource& source,
         const uint32_t fileUnits = SystemFileDechunker::FileUnits(uint32_t(width));
         plan->Add(SystemFileDechunker::StringEntry(sourceUnit, uint32_t(width), sourceUnit - saved,
                                                    nextUnit - sourceUnit - fileUnits));
-        saved += fileUnits - SystemFileDechunker::CaseUnits(uint32_t(width));
+        saved += fileUnits - uint32_t(ValueUnits(width));
     }
     return plan;
 }

@@ -2,71 +2,26 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <set>
 #include <string>
-#include <unordered_map>
 
 #include "CompressedSystemFile.h"
+#include "DictionaryBytes.h"
+#include "SystemFileDechunker.h"
 #include "SystemFileHeader.h"
-#include "calendar.h"
 #include "dserror.h"
 #include "qoramb.h"
-#include "qoratime.h"
 #include "valueunit.h"
 
 namespace {
 
 enum : size_t {
-    kNameSize = 8,
-    kMaxValueLabel = 255,
     kSegmentBytes = SystemFileDechunker::kSegmentBytes,
     kSegmentWidth = SystemFileDechunker::kSegmentWidth,
     kSureBytes = SystemFileDechunker::kSureBytes,  // a segment holds at least this much
 };
-// What a continuation record carries as its print and write formats.
-const int32_t kContinuationFormat = 0x00011D01;
-
-// The bytes of the dictionary, collected before they are written at once.
-class RecordBytes {
-  public:
-    void Int(int32_t value) { Raw(&value, sizeof value); }
-    void Raw(const void* bytes, size_t size) {
-        fBytes.append(static_cast<const char*>(bytes), size);
-    }
-    // text in a field of size bytes, blank-padded.
-    void Text(const std::string& text, size_t size) {
-        const size_t n = std::min(size, text.size());
-        fBytes.append(text, 0, n);
-        Blanks(size - n);
-    }
-    void Blanks(size_t n) { fBytes.append(n, ' '); }
-    size_t Size() const { return fBytes.size(); }
-    const std::string& Bytes() const { return fBytes; }
-
-  private:
-    std::string fBytes;
-};
-
-// The creation date ("04 Dec 26") and time ("17:16:43") of the header.
-void CreationStamp(std::string* date, std::string* time) {
-    std::time_t now = std::time(nullptr);
-    // A clock that cannot be right still gives a date that can be read back.
-    if (now < 86400) now = 86400;
-    std::tm local{};
-    qora::LocalTime(now, local);
-    char text[32];
-    std::snprintf(text, sizeof text, "%02d %-3.3s %02d", local.tm_mday,
-                  MonthAbbreviation(local.tm_mon + 1), local.tm_year % 100);
-    date->assign(text, SystemFileHeader::kDateSize);
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", local.tm_hour % 100, local.tm_min % 100,
-                  local.tm_sec % 100);
-    time->assign(text, SystemFileHeader::kTimeSize);
-}
-
 // Bytes of text, from the start, that form whole characters and fit in limit.
 size_t WholeCharacters(const char* text, size_t length, size_t limit) {
     size_t n = 0;
@@ -81,15 +36,14 @@ size_t WholeCharacters(const char* text, size_t length, size_t limit) {
 
 }  // namespace
 
-SystemFileDataSource::SaveDS::SaveDS(SystemFileDataSource& parent, QORA_FileStream& stream,
-                                     HeaderSettings& settings)
+SaveDS::SaveDS(QORA_DataSource& parent, QORA_FileStream& stream, HeaderSettings& settings)
     : QORA_DataSource(&parent), fSettings(settings), fStream(stream), fPending(stream) {
     SetFileName(nullptr);
 }
 
-SystemFileDataSource::SaveDS::~SaveDS() { Finish(); }
+SaveDS::~SaveDS() { Finish(); }
 
-void SystemFileDataSource::SaveDS::PrepareDictionary() {
+void SaveDS::PrepareDictionary() {
     std::set<std::string> keys;
     for (int i = 0; i < ColumnCount(); ++i) {
         const std::string key = GetVariable(i).GetKey();
@@ -100,7 +54,7 @@ void SystemFileDataSource::SaveDS::PrepareDictionary() {
 
 // Exported from the highest subtype down: the handlers of the higher ones
 // reshape the dictionary that the lower ones describe.
-void SystemFileDataSource::SaveDS::PrepareExtensions() {
+void SaveDS::PrepareExtensions() {
     const CaseLayout source = Layout();
     const int sourceUnits = ValueCount();
     fSettings.fVeryLongStrings.clear();
@@ -112,7 +66,7 @@ void SystemFileDataSource::SaveDS::PrepareExtensions() {
     BuildMovers(source, sourceUnits);
 }
 
-void SystemFileDataSource::SaveDS::BuildMovers(const CaseLayout& source, int sourceUnits) {
+void SaveDS::BuildMovers(const CaseLayout& source, int sourceUnits) {
     fMovers.clear();
     fpOutput.reset();
     const auto& strings = fSettings.fVeryLongStrings;
@@ -142,141 +96,29 @@ void SystemFileDataSource::SaveDS::BuildMovers(const CaseLayout& source, int sou
         fMovers.push_back(std::make_unique<OrdinaryMover>(destination, sourceUnits - at));
 }
 
-namespace {
-
-void WriteHeader(const SystemFileDataSource::SaveDS& dict, const HeaderSettings& settings,
-                 RecordBytes& out) {
-    SystemFileHeader header;
-    header.fProduct = settings.fProduct;
-    header.fLayoutCode = settings.fLayoutCode;
-    header.fCaseSize = dict.ValueCount();
-    header.fCompression = settings.fCompressed ? 1 : 0;
-    const int weight = dict.GetCaseWeight();
-    header.fWeightIndex = weight < 0 ? 0 : 1 + dict.ValueOffset(weight);
-    const int64_t count = settings.fCaseCount;
-    header.fCaseCount = 0 <= count && count <= INT32_MAX ? int32_t(count) : -1;
-    header.fBias = settings.fBias;
-    CreationStamp(&header.fDate, &header.fTime);
-    const char* label = dict.GetIdString();
-    header.fLabel = label ? label : "";
-    unsigned char bytes[SystemFileHeader::kSize];
-    header.Encode(bytes);
-    out.Raw(bytes, sizeof bytes);
-}
-
-void WriteVariable(const QORA_Variable& var, RecordBytes& out) {
-    const char* label = var.GetLabel();
-    out.Int(kVariableRecord);
-    out.Int(var.GetType());
-    out.Int(label ? 1 : 0);
-    out.Int(var.GetMissingCode());
-    out.Int(int32_t(var.GetPrintFormatWord()));
-    out.Int(int32_t(var.GetWriteFormatWord()));
-    out.Text(var.GetName(), kNameSize);
-    if (label) {
-        const size_t length = std::strlen(label);
-        out.Int(int32_t(length));
-        out.Raw(label, length);
-        out.Blanks((4 - length % 4) % 4);
-    }
-    unsigned char missing[3][kValueUnit];
-    const int code = var.GetMissingValues(missing[0], missing[1], missing[2]);
-    out.Raw(missing, kValueUnit * size_t(std::abs(code)));
-    for (int i = 1; i < var.ValueUnits(); ++i) {
-        out.Int(kVariableRecord);
-        out.Int(-1);
-        out.Int(0);
-        out.Int(0);
-        out.Int(kContinuationFormat);
-        out.Int(kContinuationFormat);
-        out.Blanks(kNameSize);
-    }
-}
-
-// One type 3 record per map, in the order the maps first appear, and a type 4
-// record naming every variable that holds that very map (equal contents are
-// not enough). One pass: a dictionary of many variables stays linear.
-void WriteValueLabels(const QORA_DataSource& dict, RecordBytes& out) {
-    std::vector<std::pair<QORA_VLMap, std::vector<int32_t>>> groups;
-    std::unordered_map<const QORA_VLMapImpl*, size_t> groupOf;
-    for (int i = 0; i < dict.ColumnCount(); ++i) {
-        const QORA_VLMap map = dict.GetVariable(i).GetValueLabels();
-        if (!map.IsValid()) continue;
-        const auto found = groupOf.emplace(map.Impl(), groups.size());
-        if (found.second) groups.emplace_back(map, std::vector<int32_t>());
-        groups[found.first->second].second.push_back(1 + dict.ValueOffset(i));
-    }
-    for (const auto& [map, slots] : groups) {
-        const auto& pairs = map.Impl()->Pairs();
-        out.Int(kValueLabelRecord);
-        out.Int(int32_t(pairs.size()));
-        for (const auto& pair : pairs) {
-            out.Raw(pair.Key().data(), kValueUnit);
-            const size_t n = std::min<size_t>(pair.Label().size(), kMaxValueLabel);
-            const unsigned char length = static_cast<unsigned char>(n);
-            out.Raw(&length, 1);
-            out.Raw(pair.Label().data(), n);
-            out.Blanks((n + kValueUnit) / kValueUnit * kValueUnit - 1 - n);
-        }
-        out.Int(kValueLabelVarsRecord);
-        out.Int(int32_t(slots.size()));
-        out.Raw(slots.data(), sizeof(int32_t) * slots.size());
-    }
-}
-
-// Whole lines only: a last part shorter than a line is not written.
-void WriteDocuments(const QORA_DataSource& dict, RecordBytes& out) {
-    const QORA_Extension documents = dict.GetExtension(kDocumentExtension);
-    if (documents.IsEmpty()) return;
-    const std::string& text = documents.Impl()->Content();
-    const size_t lines = text.size() / kDocumentLineSize;
-    out.Int(kDocumentRecord);
-    out.Int(int32_t(lines));
-    out.Raw(text.data(), lines * kDocumentLineSize);
-}
-
-}  // namespace
-
-void SystemFileDataSource::SaveDS::WriteDictionary() {
+void SaveDS::WriteDictionary() {
     const int64_t start = fStream.Tell();
-    RecordBytes out;
-    WriteHeader(*this, fSettings, out);
-    for (int i = 0; i < ColumnCount(); ++i) WriteVariable(GetVariable(i), out);
-    WriteValueLabels(*this, out);
-    WriteDocuments(*this, out);
-    for (size_t subtype = 1; subtype < fRecords.size(); ++subtype) {
-        const SystemFileExtensionRecord& record = fRecords[subtype];
-        if (record.IsEmpty()) continue;
-        QORA_ASSERT(record.Contents() != nullptr);
-        out.Int(kExtensionRecord);
-        out.Int(int32_t(subtype));
-        out.Int(record.UnitSize());
-        out.Int(record.NUnits());
-        if (subtype == kCaseCountExtension) fCaseCountPos = start + int64_t(out.Size());
-        out.Raw(record.Contents(), size_t(record.ByteCount()));
-    }
-    out.Int(kEndRecord);
-    out.Int(0);
+    const DictionaryBytes dictionary(*this, fSettings, fRecords);
     fRecords.clear();
-    QORA_ASSERT(out.Size() <= UINT32_MAX);
-    const std::string& bytes = out.Bytes();
+    if (dictionary.CaseCountOffset() > 0) fCaseCountPos = start + dictionary.CaseCountOffset();
+    const std::string& bytes = dictionary.Bytes();
+    QORA_ASSERT(bytes.size() <= UINT32_MAX);
     if (fStream.Write(bytes.data(), uint32_t(bytes.size())) != bytes.size())
         RaiseError(kErrStreamWrite, GetFileName());
 }
 
-void SystemFileDataSource::SaveDS::StartCases(SparseFileIndex& index, int64_t dataStart) {
+void SaveDS::StartCases(SparseFileIndex& index, int64_t dataStart) {
     OpenCompressor(index, dataStart);
     fCasesMayFollow = true;
 }
 
-void SystemFileDataSource::SaveDS::OpenCompressor(SparseFileIndex& index, int64_t dataStart) {
+void SaveDS::OpenCompressor(SparseFileIndex& index, int64_t dataStart) {
     if (fSettings.fCompressed)
         fpCompressor.reset(
             new CompressedSystemFile(uint32_t(ValueCount()), &index, &fStream, dataStart));
 }
 
-void SystemFileDataSource::SaveDS::PrepareAppend(SparseFileIndex& index, int64_t dataStart,
-                                                 int64_t caseCountRecordPos) {
+void SaveDS::PrepareAppend(SparseFileIndex& index, int64_t dataStart, int64_t caseCountRecordPos) {
     PrepareExtensions();
     fRecords.clear();
     // Cases are written as the dictionary lays them out; a file whose cases
@@ -296,7 +138,7 @@ void SystemFileDataSource::SaveDS::PrepareAppend(SparseFileIndex& index, int64_t
 // The cases the compressed data really hold, whatever count the file
 // claims: the new ones must follow the last of them, and only there does
 // the last block continue.
-int64_t SystemFileDataSource::SaveDS::CompressedCases(SparseFileIndex& index, int64_t dataStart) {
+int64_t SaveDS::CompressedCases(SparseFileIndex& index, int64_t dataStart) {
     QORA_FileStream reader(fStream);
     CompressedSystemFile data(uint32_t(ValueCount()), &index, &reader, dataStart);
     data.SetRequestedCase(INT64_MAX);
@@ -306,7 +148,7 @@ int64_t SystemFileDataSource::SaveDS::CompressedCases(SparseFileIndex& index, in
 
 // New cases go after the last whole case; bytes of a case cut short, which
 // no reader can use, are written over.
-void SystemFileDataSource::SaveDS::AppendRaw(int64_t dataStart) {
+void SaveDS::AppendRaw(int64_t dataStart) {
     const int64_t caseBytes = int64_t(kValueUnit) * ValueCount();
     fStream.Commit();
     const char* name = fStream.Name();
@@ -319,7 +161,7 @@ void SystemFileDataSource::SaveDS::AppendRaw(int64_t dataStart) {
     fStream.Seek(dataStart + fCasesBefore * caseBytes, SEEK_SET);
 }
 
-void SystemFileDataSource::SaveDS::WriteCase(const void* units) {
+void SaveDS::WriteCase(const void* units) {
     // After a failed write the stream no longer stands at a case boundary.
     QORA_FILE_CHECK_TEXT(kErrCaseWrite, !fFailed, "toWrite");
     const unsigned char* data = static_cast<const unsigned char*>(units);
@@ -344,7 +186,7 @@ void SystemFileDataSource::SaveDS::WriteCase(const void* units) {
 
 // After a failed write the file holds an unknown number of whole cases: the
 // counts then say "unknown", so that no count claims a case that is not there.
-bool SystemFileDataSource::SaveDS::Finish() noexcept {
+bool SaveDS::Finish() noexcept {
     if (!fCasesMayFollow) return true;
     fCasesMayFollow = false;
     try {
@@ -367,7 +209,7 @@ bool SystemFileDataSource::SaveDS::Finish() noexcept {
 }
 
 // False when the file could not be reopened to take the counts.
-bool SystemFileDataSource::SaveDS::PatchCounts(int64_t total) {
+bool SaveDS::PatchCounts(int64_t total) {
     const char* name = fStream.Name();
     if (name == nullptr) return false;
     fStream.Flush();
@@ -385,13 +227,12 @@ bool SystemFileDataSource::SaveDS::PatchCounts(int64_t total) {
     return true;
 }
 
-const unsigned char* SystemFileDataSource::SaveDS::OrdinaryMover::Move(
-    const unsigned char* source) const {
+const unsigned char* SaveDS::OrdinaryMover::Move(const unsigned char* source) const {
     std::memcpy(fDestination, source, fBytes);
     return source + fBytes;
 }
 
-SystemFileDataSource::SaveDS::EStringMover::EStringMover(unsigned char* destination, int width)
+SaveDS::EStringMover::EStringMover(unsigned char* destination, int width)
     : fDestination(destination),
       fWidth(width),
       fFullSegments(width / kSureBytes),
@@ -402,8 +243,7 @@ SystemFileDataSource::SaveDS::EStringMover::EStringMover(unsigned char* destinat
 // fill the gap. A reader keeps bytes 252 to 254 of a segment only up to the
 // last one that is not NUL, so NULs of the string itself must not end a
 // segment there: they open the next one instead.
-const unsigned char* SystemFileDataSource::SaveDS::EStringMover::Move(
-    const unsigned char* source) const {
+const unsigned char* SaveDS::EStringMover::Move(const unsigned char* source) const {
     const char* p = reinterpret_cast<const char*>(source);
     const char* const end = p + fWidth;
     unsigned char* out = fDestination;

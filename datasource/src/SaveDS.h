@@ -9,19 +9,24 @@
 #include <memory>
 #include <vector>
 
-#include "SystemFileDataSource.h"
+#include "HeaderSettings.h"
 #include "SystemFileExtensionRecord.h"
+#include "datasrc.h"
+#include "filestream.h"
 #include "valueunit.h"
 #include "writebehind.h"
 
-class SystemFileDataSource::SaveDS : public QORA_DataSource {
+class CompressedSystemFile;
+class SparseFileIndex;
+
+class SaveDS : public QORA_DataSource {
   public:
     class Mover;
     class OrdinaryMover;
     class EStringMover;
 
     // The stream and the settings are the parent's and outlive the writer.
-    SaveDS(SystemFileDataSource& parent, QORA_FileStream& stream, HeaderSettings& settings);
+    SaveDS(QORA_DataSource& parent, QORA_FileStream& stream, HeaderSettings& settings);
     // Finishes the file once cases could follow (see StartCases and
     // PrepareAppend); never raises.
     ~SaveDS() override;
@@ -76,7 +81,7 @@ class SystemFileDataSource::SaveDS : public QORA_DataSource {
 };
 
 // Copies one share of the caller's case into its place in the file's case.
-class SystemFileDataSource::SaveDS::Mover {
+class SaveDS::Mover {
   public:
     virtual ~Mover() = default;
     // Returns source advanced past what was taken.
@@ -84,7 +89,7 @@ class SystemFileDataSource::SaveDS::Mover {
 };
 
 // Units that stay as they are.
-class SystemFileDataSource::SaveDS::OrdinaryMover : public SaveDS::Mover {
+class SaveDS::OrdinaryMover : public SaveDS::Mover {
   public:
     OrdinaryMover(unsigned char* destination, int units)
         : fDestination(destination), fBytes(kValueUnit * size_t(units)) {}
@@ -97,7 +102,7 @@ class SystemFileDataSource::SaveDS::OrdinaryMover : public SaveDS::Mover {
 
 // A very long string, cut into 256-byte segments of 255 bytes of text and a
 // blank each, and a shorter last segment.
-class SystemFileDataSource::SaveDS::EStringMover : public SaveDS::Mover {
+class SaveDS::EStringMover : public SaveDS::Mover {
   public:
     EStringMover(unsigned char* destination, int width);
     const unsigned char* Move(const unsigned char* source) const override;

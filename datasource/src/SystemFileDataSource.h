@@ -1,6 +1,6 @@
-// The data source behind every system file: its reading side (the opening
-// factory, the dictionary reader and what the file said) and the empty
-// source that a file opened for writing starts from.
+// The data source behind every system file: its reading side (the
+// dictionary read, what the file said and what its case iterators share)
+// and the empty source that a file opened for writing starts from.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,7 @@
 #include "filestream.h"
 #include "sparsefileindex.h"
 
-class CompressedSystemFile;
+class SaveDS;
 
 // A data source that keeps its cases in a file of its own.
 class IndependentDataStore : public QORA_DataSource {
@@ -42,7 +42,6 @@ class SystemFileDataSource : public IndependentDataStore {
   public:
     enum State { kNothingYet = 0, kWriting = 1, kReading = 2 };
     class Iterator;
-    class SaveDS;
 
     // An empty source for a file that is to be written.
     SystemFileDataSource();
@@ -77,13 +76,16 @@ class SystemFileDataSource : public IndependentDataStore {
     // The release numbers; true only when the integer information record was read.
     virtual bool GetReleaseInfo(int* major, int* minor, int* revision) const;
     virtual bool IsSwapped() const { return fSettings.fSwapped; }
-    // The current stream position is where the case-count record's data start.
-    virtual void NoteCaseCountRecord() { fCaseCountRecordPos = fStream.Tell(); }
 
     const HeaderSettings& Settings() const { return fSettings; }
     HeaderSettings& Settings() { return fSettings; }
-    // Where cases start in compressed data, shared by all iterators.
+    // What the case iterators share: where cases start in compressed data,
+    // where the case data begin, the stream each copies, and how many of
+    // them are alive (no case is written while any is).
     SparseFileIndex& Index() { return fIndex; }
+    int64_t DataStart() const { return fDataStart; }
+    const QORA_FileStream& Stream() const { return fStream; }
+    void CountIterators(int change) { fLiveIterators += change; }
 
   private:
     // Header, dictionary records and the repairs, up to the case data.
@@ -102,51 +104,3 @@ class SystemFileDataSource : public IndependentDataStore {
     int32_t fLiveIterators = 0;
     std::unique_ptr<SaveDS> fpWriter;  // while cases are written
 };
-
-// Reads the cases of a system file: positions by arithmetic when the data
-// are raw and through the sparse index when compressed, corrects the case
-// count at the end of the data, and joins very long strings again.
-class SystemFileDataSource::Iterator : public QORA_InputCaseIterator {
-  public:
-    // The source must outlive the iterator. buffer: optional caller units.
-    Iterator(SystemFileDataSource& source, void* buffer);
-    ~Iterator() override;
-
-    bool CanSeek() const override { return true; }
-    bool SeekCase(int64_t caseNumber) override;
-    int64_t TellCase() const override { return fRequested; }
-    bool ReadCase() override;
-
-  private:
-    // Reads the file's case: bytes delivered, 0 at the end of the data.
-    uint32_t ReadRaw(unsigned char* destination);
-    uint32_t ReadAhead(unsigned char* destination);
-    void Reposition();
-    int64_t FileEnd();
-    void NoteEnd();
-
-    SystemFileDataSource& fSource;
-    HeaderSettings& fSettings;
-    const SystemFileDechunker* fpDechunker;  // null: cases are read as they are
-    int64_t fRequested = 0;
-    int64_t fFileCase = -1;           // the case the stream stands before; -1 unknown
-    const uint32_t fCaseBytes;        // a case in the file
-    const unsigned char* fpSwapMask;  // null for a file in the machine's order
-    QORA_FileStream fStream;
-    std::unique_ptr<CompressedSystemFile> fpCompressed;
-    std::unique_ptr<unsigned char[]> fpRaw;  // the file's case, when strings are joined
-
-    // Raw data are read well ahead of the case, so that a case costs no call
-    // to the system: the bytes from fAheadBegin to fAheadEnd come next.
-    std::unique_ptr<unsigned char[]> fpAhead;
-    uint32_t fAheadSize = 0;
-    uint32_t fAheadBegin = 0;
-    uint32_t fAheadEnd = 0;
-    int64_t fFileEnd = 0;  // the size of the file when last looked at
-};
-
-// Opens a system file for reading. The name is in the interface encoding;
-// warnings go to the sink when one is given. A file whose text is in another
-// encoding than the interface's comes converted, through a transcoding data
-// source that owns the file's own source, when one of the two is UTF-8.
-std::unique_ptr<QORA_DataSource> OpenForReading(const char* fileName, WarningSink* warnings);

@@ -24,10 +24,6 @@ uint32_t SystemFileDechunker::FileUnits(uint32_t width) {
            kValueUnit;
 }
 
-uint32_t SystemFileDechunker::CaseUnits(uint32_t width) {
-    return width <= kValueUnit ? 1 : (width + kValueUnit - 1) / kValueUnit;
-}
-
 SystemFileDechunker::Entry SystemFileDechunker::StringEntry(uint32_t sourceUnit, uint32_t width,
                                                             uint32_t targetUnit,
                                                             uint32_t ordinaryUnits) {
@@ -35,7 +31,7 @@ SystemFileDechunker::Entry SystemFileDechunker::StringEntry(uint32_t sourceUnit,
             width,
             targetUnit,
             sourceUnit + FileUnits(width),
-            targetUnit + CaseUnits(width),
+            targetUnit + uint32_t(ValueUnits(int32_t(width))),
             ordinaryUnits};
 }
 
@@ -50,7 +46,7 @@ SystemFileDechunker::Entry SystemFileDechunker::LeadingEntry(uint32_t ordinaryUn
 void SystemFileDechunker::Validate(uint32_t rawUnits, uint32_t caseUnits) const {
     for (const Entry& e : fEntries) {
         const uint64_t fileUnits = e.width == 0 ? 0 : FileUnits(e.width);
-        const uint64_t ownUnits = e.width == 0 ? 0 : CaseUnits(e.width);
+        const uint64_t ownUnits = e.width == 0 ? 0 : ValueUnits(int32_t(e.width));
         QORA_FILE_CHECK(kErrBadFormat, e.sourceUnitAfter == uint64_t{e.sourceUnit} + fileUnits);
         QORA_FILE_CHECK(kErrBadFormat, e.targetUnitAfter == uint64_t{e.targetUnit} + ownUnits);
         QORA_FILE_CHECK(kErrBadFormat, uint64_t{e.sourceUnitAfter} + e.ordinaryUnits <= rawUnits);

@@ -31,8 +31,6 @@ class SystemFileDechunker {
     }
     // Units a string of the width takes in the file, as segments.
     static uint32_t FileUnits(uint32_t width);
-    // Units it takes in the dictionary's case.
-    static uint32_t CaseUnits(uint32_t width);
     // The entry of a string of the width at the two units, with the units
     // after it filled in from the width.
     static Entry StringEntry(uint32_t sourceUnit, uint32_t width, uint32_t targetUnit,

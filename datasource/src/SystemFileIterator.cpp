@@ -1,22 +1,19 @@
-// The case iterator of a system file.
+#include "SystemFileIterator.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 
 #include "CompressedSystemFile.h"
-#include "SystemFileDataSource.h"
 #include "byteorder.h"
 #include "dserror.h"
+#include "readahead.h"
 #include "valueunit.h"
 
 namespace {
 
 enum : uint32_t { kReadAhead = 256 * 1024 };
-
-[[noreturn]] void CaseCutShort(int line) {
-    throw SystemFileException(kErrTooShort, "readLen== 0 || readLen == caseLen", __FILE__, line);
-}
 
 // The units of one case in the file, as the dictionary reader counted them.
 uint32_t RawUnits(const HeaderSettings& settings) {
@@ -27,14 +24,26 @@ uint32_t RawUnits(const HeaderSettings& settings) {
 
 }  // namespace
 
+// Beside the iterator it makes, so that the source itself needs nothing of it.
+QORA_InputCaseIterator* SystemFileDataSource::NewIterator(void* buffer) {
+    FinishWriting();
+    if (fState != kReading) {
+        // A file written by this source is read back from its start.
+        const char* name = fStream.Name();
+        if (name == nullptr || !fStream.Open(name, "rb")) RaiseError(kErrCannotOpen, GetFileName());
+        fState = kReading;
+    }
+    return new Iterator(*this, buffer);
+}
+
 SystemFileDataSource::Iterator::Iterator(SystemFileDataSource& source, void* buffer)
     : QORA_InputCaseIterator(source, buffer),
       fSource(source),
-      fSettings(source.fSettings),
-      fpDechunker(source.fSettings.fpDechunker.get()),
-      fCaseBytes(kValueUnit * RawUnits(source.fSettings)),
-      fpSwapMask(source.fSettings.fSwapped ? source.fSettings.fSwapMask.data() : nullptr),
-      fStream(source.fStream) {
+      fSettings(source.Settings()),
+      fpDechunker(fSettings.fpDechunker.get()),
+      fCaseBytes(kValueUnit * RawUnits(fSettings)),
+      fpSwapMask(fSettings.fSwapped ? fSettings.fSwapMask.data() : nullptr),
+      fStream(source.Stream()) {
     const uint32_t rawUnits = fCaseBytes / kValueUnit;
     const uint32_t caseUnits = uint32_t(source.ValueCount());
     if (fpDechunker != nullptr && fpDechunker->IsEmpty()) fpDechunker = nullptr;
@@ -48,24 +57,23 @@ SystemFileDataSource::Iterator::Iterator(SystemFileDataSource& source, void* buf
         QORA_FILE_CHECK(kErrBadFormat, fSettings.fSwapMask.size() == rawUnits);
     if (fSettings.fCompressed) {
         fpCompressed.reset(
-            new CompressedSystemFile(rawUnits, &source.fIndex, &fStream, source.fDataStart));
+            new CompressedSystemFile(rawUnits, &source.Index(), &fStream, source.DataStart()));
     } else {
-        fAheadSize = std::max<uint32_t>(kReadAhead, fCaseBytes);
-        fpAhead.reset(new unsigned char[fAheadSize]);
+        fpAhead = std::make_unique<ReadAhead>(fStream, std::max<uint32_t>(kReadAhead, fCaseBytes));
     }
-    ++source.fLiveIterators;
+    source.CountIterators(1);
 }
 
 SystemFileDataSource::Iterator::~Iterator() {
     fpCompressed.reset();
-    --fSource.fLiveIterators;
+    fSource.CountIterators(-1);
 }
 
 // Positions beyond what a 64-bit file offset can name are refused, like
 // positions before the first case.
 bool SystemFileDataSource::Iterator::SeekCase(int64_t caseNumber) {
     if (caseNumber < 0) return false;
-    if (fCaseBytes > 0 && caseNumber > (INT64_MAX - fSource.fDataStart) / fCaseBytes) return false;
+    if (fCaseBytes > 0 && caseNumber > (INT64_MAX - fSource.DataStart()) / fCaseBytes) return false;
     fRequested = caseNumber;
     return true;
 }
@@ -74,11 +82,11 @@ void SystemFileDataSource::Iterator::Reposition() {
     if (fpCompressed) {
         fpCompressed->SetRequestedCase(fRequested);
     } else {
-        int64_t at = fSource.fDataStart + fRequested * fCaseBytes;
+        int64_t at = fSource.DataStart() + fRequested * fCaseBytes;
         // Nothing lies beyond the end, and the system may refuse to go there.
         if (at > fFileEnd) at = std::min(at, fFileEnd = FileEnd());
         fStream.Seek(at, SEEK_SET);
-        fAheadBegin = fAheadEnd = 0;
+        fpAhead->Restart(at);
     }
     fFileCase = fRequested;
 }
@@ -88,34 +96,18 @@ int64_t SystemFileDataSource::Iterator::FileEnd() {
     return fStream.Tell();
 }
 
-uint32_t SystemFileDataSource::Iterator::ReadAhead(unsigned char* destination) {
-    unsigned char* ahead = fpAhead.get();
-    if (fAheadEnd - fAheadBegin < fCaseBytes) {
-        std::memmove(ahead, ahead + fAheadBegin, fAheadEnd - fAheadBegin);
-        fAheadEnd -= fAheadBegin;
-        fAheadBegin = 0;
-        while (fAheadEnd < fCaseBytes) {
-            // Ending on a block boundary lets the stream read it all in one call.
-            uint32_t want = fAheadSize - fAheadEnd;
-            const int64_t aligned =
-                (fStream.Tell() + want) & ~int64_t{QORA_FileStream::kBlockAlign - 1};
-            if (aligned - fStream.Tell() >= int64_t{fCaseBytes - fAheadEnd})
-                want = uint32_t(aligned - fStream.Tell());
-            const uint32_t got = fStream.Read(ahead + fAheadEnd, want);
-            if (got == 0) break;
-            fAheadEnd += got;
-        }
-        if (fAheadEnd == 0) return 0;
-        if (fAheadEnd < fCaseBytes) CaseCutShort(__LINE__);
-    }
-    std::memcpy(destination, ahead + fAheadBegin, fCaseBytes);
-    fAheadBegin += fCaseBytes;
+uint32_t SystemFileDataSource::Iterator::ReadWhole(unsigned char* destination) {
+    const bool whole = fpAhead->Fill(fCaseBytes);
+    if (!whole && fpAhead->Available() == 0) return 0;
+    QORA_FILE_CHECK_TEXT(kErrTooShort, whole, "readLen== 0 || readLen == caseLen");
+    std::memcpy(destination, fpAhead->Next(), fCaseBytes);
+    fpAhead->Skip(fCaseBytes);
     return fCaseBytes;
 }
 
 uint32_t SystemFileDataSource::Iterator::ReadRaw(unsigned char* destination) {
     if (fpCompressed) return kValueUnit * fpCompressed->ReadCase(destination, fpSwapMask);
-    const uint32_t got = fCaseBytes == 0 ? 0 : ReadAhead(destination);
+    const uint32_t got = fCaseBytes == 0 ? 0 : ReadWhole(destination);
     if (got != 0 && fpSwapMask != nullptr) {
         for (uint32_t u = 0; u < fCaseBytes / kValueUnit; ++u)
             if (fpSwapMask[u] == 1) ReverseUnit(destination + size_t{kValueUnit} * u);
@@ -132,11 +124,11 @@ void SystemFileDataSource::Iterator::NoteEnd() {
         cases = fpCompressed->CurrentCase();
     } else {
         fFileEnd = FileEnd();
-        const int64_t dataBytes = fFileEnd - fSource.fDataStart;
+        const int64_t dataBytes = fFileEnd - fSource.DataStart();
         cases = dataBytes > 0 && fCaseBytes > 0 ? dataBytes / fCaseBytes : 0;
         cases = std::min(cases, fFileCase);
         fFileCase = -1;  // the stream was moved
-        fAheadBegin = fAheadEnd = 0;
+        fpAhead->Restart(fFileEnd);
     }
     fSettings.fCaseCount = cases;
 }

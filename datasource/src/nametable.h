@@ -1,8 +1,8 @@
 // Names, each with a number, found in a time that does not grow with how
 // many there are: open addressing over a power-of-two table kept at most
-// half full, one allocation for all. A node per name cost an allocation and
-// a miss of the cache or two for every name of a large dictionary. The names
-// stay the caller's, alive and unchanged while the table is in use.
+// half full, one allocation for all, so that a large dictionary costs no
+// allocation and no scattered node per name. The names stay the caller's,
+// alive and unchanged while the table is in use.
 #pragma once
 
 #include <cstddef>

@@ -18,9 +18,10 @@ enum : size_t { kFewPairs = 16 };
 // One 8-byte unit as stored: a little-endian double, whatever the host; a
 // unit past the end of the key is blank.
 double UnitValue(std::string_view key, size_t unit) {
-    const char* bytes = 8 * unit < key.size() ? &key[8 * unit] : kBlankUnit;
+    const char* bytes = kValueUnit * unit < key.size() ? &key[kValueUnit * unit] : kBlankUnit;
     uint64_t bits = 0;
-    for (int i = 7; i >= 0; --i) bits = (bits << 8) | static_cast<unsigned char>(bytes[i]);
+    for (int i = kValueUnit - 1; i >= 0; --i)
+        bits = (bits << 8) | static_cast<unsigned char>(bytes[i]);
     double value;
     std::memcpy(&value, &bits, sizeof value);
     return value;
@@ -35,8 +36,8 @@ int64_t UnitBits(double value) {
 std::string UnitBytes(double value) {
     uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
-    std::string key(8, '\0');
-    for (int i = 0; i < 8; ++i) key[i] = static_cast<char>(bits >> (8 * i));
+    std::string key(kValueUnit, '\0');
+    for (int i = 0; i < kValueUnit; ++i) key[i] = static_cast<char>(bits >> (8 * i));
     return key;
 }
 
@@ -60,7 +61,8 @@ int CompareUnits(double a, double b) {
 // string of its own size.
 size_t TrimmedSize(std::string_view key) {
     size_t size = key.size();
-    while (size > 8 && key.compare(size - 8, 8, kBlankUnit) == 0) size -= 8;
+    while (size > kValueUnit && key.compare(size - kValueUnit, kValueUnit, kBlankUnit) == 0)
+        size -= kValueUnit;
     return size;
 }
 
@@ -102,7 +104,7 @@ QORA_VLMapImpl::QORA_VLMapImpl(int32_t keyType)
 // Keys of different lengths (a held key, or one stored before a change of
 // key type) are compared as if padded with blank units.
 int QORA_VLMapImpl::CompareKeys(std::string_view a, std::string_view b) {
-    const size_t units = (std::max(a.size(), b.size()) + 7) / 8;
+    const size_t units = (std::max(a.size(), b.size()) + kValueUnit - 1) / kValueUnit;
     for (size_t u = 0; u < units; ++u) {
         int c = CompareUnits(UnitValue(a, u), UnitValue(b, u));
         if (c != 0) return c;
@@ -273,7 +275,7 @@ std::optional<std::string_view> QORA_VLMap::Lookup(const char* text, int length)
 void QORA_VLMap::InsertAll(std::vector<QORA_VLMapImpl::Pair> pairs) {
     QORA_ASSERT(IsValid());
     for (const auto& pair : pairs) {
-        QORA_ASSERT(!pair.Key().empty() && pair.Key().size() % 8 == 0);
+        QORA_ASSERT(!pair.Key().empty() && pair.Key().size() % kValueUnit == 0);
         QORA_ASSERT(pair.Key().size() <= size_t(fpImpl->KeyBytes()));
     }
     fpImpl.Mutable()->InsertAll(std::move(pairs));
@@ -313,7 +315,7 @@ int QORA_VLMap::Next(std::string& units, std::string& label) {
 int QORA_VLMap::NextNumber(double& value, std::string& label) {
     const QORA_VLMapImpl::Pair* pair = Step();
     if (!pair) return 0;
-    value = pair->Key().size() >= 8 ? UnitValue(pair->Key(), 0) : 0.0;
+    value = pair->Key().size() >= kValueUnit ? UnitValue(pair->Key(), 0) : 0.0;
     label = pair->Label();
     return 1;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "refcnt.h"
+#include "valueunit.h"
 
 class QORA_VLMapImpl : public QORA_RefCntObject {
   public:
@@ -45,8 +46,6 @@ class QORA_VLMapImpl : public QORA_RefCntObject {
 
     // Whether a key type (a variable type, perhaps from a file) can be served.
     static bool IsValidKeyType(int32_t keyType) { return 0 <= keyType && keyType <= eMaxKeyType; }
-    // Value units of a key of the given type: 1 up to 8 bytes, else (w + 7) / 8.
-    static int UnitsFor(int32_t keyType) { return keyType <= 8 ? 1 : (keyType + 7) / 8; }
     // The ordering of keys: unit by unit, each unit as a little-endian double.
     // Returns <0, 0 or >0; 0 only for keys equal bit for bit once padded
     // with blank units to the same length.
@@ -54,7 +53,7 @@ class QORA_VLMapImpl : public QORA_RefCntObject {
 
     int32_t KeyType() const { return fKeyType; }
     void SetKeyType(int32_t keyType);
-    int KeyBytes() const { return 8 * UnitsFor(fKeyType); }
+    int KeyBytes() const { return kValueUnit * ValueUnits(fKeyType); }
     const std::vector<Pair>& Pairs() const;
 
     // Adds the pair, or replaces the label of an equal key.

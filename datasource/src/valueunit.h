@@ -5,3 +5,8 @@
 #include <cstdint>
 
 enum : int32_t { kValueUnit = 8 };
+
+// The units a variable of the type takes (0 numeric, else the string width).
+inline int32_t ValueUnits(int32_t type) {
+    return type <= kValueUnit ? 1 : (type + kValueUnit - 1) / kValueUnit;
+}

@@ -33,22 +33,6 @@ uint32_t RetypedFormat(uint32_t word, int type) {
     return PackFormat(DefaultFormat(type));
 }
 
-uint64_t Bits(const void* value) {
-    uint64_t bits;
-    std::memcpy(&bits, value, sizeof bits);
-    return bits;
-}
-
-double Number(const void* value) {
-    double x;
-    std::memcpy(&x, value, sizeof x);
-    return x;
-}
-
-bool AllBlanks(const unsigned char* p, size_t n) {
-    return std::all_of(p, p + n, [](unsigned char c) { return c == ' '; });
-}
-
 }  // namespace
 
 uint32_t PackFormat(const QORA_Format& f) {
@@ -89,8 +73,7 @@ bool IsAsciiUpperOf(const std::string& key, const std::string& name) {
     return true;
 }
 
-const unsigned char kNoMissingValues[QORA_VariableImpl::kMissingSlots]
-                                    [QORA_VariableImpl::kMissingSlotSize] = {};
+const unsigned char kNoMissingValues[QORA_VariableImpl::kMissingSlots][kValueUnit] = {};
 
 }  // namespace
 
@@ -104,7 +87,7 @@ QORA_VariableImpl::QORA_VariableImpl(int type)
       fColumnWidth(static_cast<int16_t>(DefaultColumnWidth(type))),
       fID(NextIdentity()) {}
 
-const unsigned char (*QORA_VariableImpl::Missing() const)[kMissingSlotSize] {
+const unsigned char (*QORA_VariableImpl::Missing() const)[kValueUnit] {
     return fRare.Get() ? fRare.Get()->fMissing : kNoMissingValues;
 }
 
@@ -173,7 +156,7 @@ int QORA_Variable::GetMissingValues(void* v1, void* v2, void* v3) const {
     const QORA_VariableImpl& impl = Impl();
     void* slots[kMissingSlots] = {v1, v2, v3};
     for (int k = 0; k < kMissingSlots; ++k)
-        if (slots[k]) std::memcpy(slots[k], impl.Missing()[k], kMissingSlotSize);
+        if (slots[k]) std::memcpy(slots[k], impl.Missing()[k], kValueUnit);
     return impl.fMissingCode;
 }
 
@@ -184,9 +167,9 @@ void QORA_Variable::SetMissingValues(int code, const void* v1, const void* v2, c
     QORA_ASSERT(n < 2 || v2);
     QORA_ASSERT(n < 3 || v3);
     // Gathered first: the sources may be slots of a variable sharing this object.
-    unsigned char slots[kMissingSlots][kMissingSlotSize] = {};
+    unsigned char slots[kMissingSlots][kValueUnit] = {};
     const void* values[kMissingSlots] = {v1, v2, v3};
-    for (int k = 0; k < n; ++k) std::memcpy(slots[k], values[k], kMissingSlotSize);
+    for (int k = 0; k < n; ++k) std::memcpy(slots[k], values[k], kValueUnit);
     QORA_VariableImpl& impl = Edit();
     if (code != 0 || impl.fRare.Get()) std::memcpy(impl.fRare.Make().fMissing, slots, sizeof slots);
     impl.fMissingCode = static_cast<int8_t>(code);
@@ -205,11 +188,11 @@ void QORA_Variable::SetMissingStrings(const char* v1, const char* v2, const char
     QORA_ASSERT(int(v1 != 0) >= int(v2 != 0));
     // Missing values compare as raw bytes with the first 8 bytes of a value,
     // so they are cut like values, not at character boundaries.
-    unsigned char fields[kMissingSlots][kMissingSlotSize];
+    unsigned char fields[kMissingSlots][kValueUnit];
     const char* texts[kMissingSlots] = {v1, v2, v3};
     for (int k = 0; k < kMissingSlots; ++k) {
-        std::memset(fields[k], ' ', kMissingSlotSize);
-        if (texts[k]) std::memcpy(fields[k], texts[k], strnlen(texts[k], kMissingSlotSize));
+        std::memset(fields[k], ' ', kValueUnit);
+        if (texts[k]) std::memcpy(fields[k], texts[k], strnlen(texts[k], kValueUnit));
     }
     SetMissingValues(int(v1 != 0) + int(v2 != 0) + int(v3 != 0), fields[0], fields[1], fields[2]);
 }
@@ -218,35 +201,6 @@ void QORA_Variable::SetMissingRange(const double* low, const double* high, const
     QORA_ASSERT(GetType() == 0);
     const double range[2] = {low ? *low : SysmisValue(), high ? *high : HighestValue()};
     SetMissingValues(value ? kMissingRangeAndValue : kMissingRange, &range[0], &range[1], value);
-}
-
-bool QORA_Variable::IsMissing(const void* value) const {
-    const QORA_VariableImpl& impl = Impl();
-    const int code = impl.fMissingCode;
-    const auto* missing = impl.Missing();
-    if (impl.fType != 0) {
-        if (code < 1) return false;
-        const auto* bytes = static_cast<const unsigned char*>(value);
-        if (!AllBlanks(bytes + kMissingSlotSize, (ValueUnits() - 1) * size_t(kMissingSlotSize)))
-            return false;
-        for (int k = 0; k < code; ++k)
-            if (std::memcmp(bytes, missing[k], kMissingSlotSize) == 0) return true;
-        return false;
-    }
-    const uint64_t bits = Bits(value);
-    const double sysmis = SysmisValue();
-    if (bits == Bits(&sysmis)) return true;
-    if (code > 0) {
-        for (int k = 0; k < code; ++k)
-            if (bits == Bits(missing[k])) return true;
-        return false;
-    }
-    if (code == kMissingRangeAndValue && bits == Bits(missing[2])) return true;
-    if (code == kMissingRange || code == kMissingRangeAndValue) {
-        const double x = Number(value);
-        return Number(missing[0]) <= x && x <= Number(missing[1]);
-    }
-    return false;
 }
 
 QORA_VLMap QORA_Variable::GetValueLabels() const { return Impl().fValueLabels; }
@@ -270,6 +224,6 @@ bool QORA_Variable::operator==(const QORA_Variable& other) const {
            a.fMissingCode == b.fMissingCode && a.fPrintFormat == b.fPrintFormat &&
            a.fWriteFormat == b.fWriteFormat && a.fColumnWidth == b.fColumnWidth &&
            a.fMeasure == b.fMeasure && a.fAlign == b.fAlign &&
-           std::memcmp(a.Missing(), b.Missing(), code * size_t(kMissingSlotSize)) == 0 &&
+           std::memcmp(a.Missing(), b.Missing(), code * size_t(kValueUnit)) == 0 &&
            a.fValueLabels == b.fValueLabels && a.fAttributes == b.fAttributes;
 }

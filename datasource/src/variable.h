@@ -25,9 +25,6 @@ uint32_t PackFormat(const QORA_Format& format);
 QORA_Format UnpackFormat(uint32_t word);
 QORA_Format DefaultFormat(int type);
 
-// 8-byte value units taken by a variable of the given type.
-inline int ValueUnits(int type) { return type <= 8 ? 1 : (type + 7) / 8; }
-
 // The lookup key of a name: upper case, at most kKeySize bytes.
 enum { kKeySize = 128 };
 std::string MakeLookupKey(const char* name, size_t length);
@@ -82,8 +79,6 @@ class QORA_Variable : public QORA_Variable_Enumerations {
     void SetMissingStrings(const char* v1, const char* v2, const char* v3);
     // A range; no low means the system-missing value, no high the largest double.
     void SetMissingRange(const double* low, const double* high, const double* value);
-    // value points at the variable's value units.
-    bool IsMissing(const void* value) const;
 
     int GetMeasureLevel() const { return Impl().fMeasure; }
     void SetMeasureLevel(int level) { Edit().fMeasure = level & 3; }

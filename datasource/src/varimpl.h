@@ -9,13 +9,14 @@
 #include "Attributes.h"
 #include "refcnt.h"
 #include "valuelabelmap.h"
+#include "valueunit.h"
 
 class QORA_Variable_Enumerations {
   public:
     enum { MAX_STRING_TYPE = 32767 };
     // Missing-value codes beside the plain counts 0 to 3.
     enum { kMissingRange = -2, kMissingRangeAndValue = -3 };
-    enum { kMissingSlots = 3, kMissingSlotSize = 8 };
+    enum { kMissingSlots = 3 };
 };
 
 class QORA_VariableImpl : public QORA_RefCntObject, public QORA_Variable_Enumerations {
@@ -39,7 +40,7 @@ class QORA_VariableImpl : public QORA_RefCntObject, public QORA_Variable_Enumera
     // What most variables lack, kept apart so that they take no room for it.
     struct Rare {
         std::string fKey;  // while fKeyIsUpperName is false
-        unsigned char fMissing[kMissingSlots][kMissingSlotSize] = {};
+        unsigned char fMissing[kMissingSlots][kValueUnit] = {};
     };
     // Copied with the variable; null while the variable has no rare field.
     class RarePtr {
@@ -59,7 +60,7 @@ class QORA_VariableImpl : public QORA_RefCntObject, public QORA_Variable_Enumera
     };
     RarePtr fRare;
     // The missing value slots, zero while the variable has none.
-    const unsigned char (*Missing() const)[kMissingSlotSize];
+    const unsigned char (*Missing() const)[kValueUnit];
     // Labels are never edited in place: setting one makes a new string, and
     // clones share it. The string goes when its last variable does.
     std::shared_ptr<const std::string> fpLabel;

@@ -9,8 +9,7 @@ bool WriteBehind::Put(int64_t at, const void* data, uint32_t count) {
     if (fLength > 0 && at != fStart + fLength && !Flush()) return false;
     const auto* bytes = static_cast<const unsigned char*>(data);
     // A piece that does not fit fills the collection up first: its whole
-    // stretches then go out and leave nothing behind, where writing them
-    // before the piece moved the rest of a stretch to the front every time.
+    // stretches then go out and leave nothing behind to move to the front.
     if (fLength > 0 && count > kSize - fLength && count <= kSize) {
         const uint32_t room = kSize - fLength;
         std::memcpy(fBuffer.get() + fLength, bytes, room);
@@ -40,9 +39,9 @@ bool WriteBehind::Flush() {
     return Write(length);
 }
 
-// Writes that start or end inside a page of the file, or inside the large
-// pages the system may keep for aligned stretches, cost it up to twice as
-// much as aligned ones: the bytes after the last boundary wait for the next.
+// A write that starts or ends inside a page of the file, or inside the large
+// pages the system may keep for aligned stretches, makes the system read
+// that page first: the bytes after the last boundary wait for the next.
 bool WriteBehind::WriteWholeStretches() {
     const int64_t end = (fStart + fLength) & ~int64_t{kAlign - 1};
     if (end <= fStart) return true;

@@ -174,6 +174,22 @@ TEST(CompressedRead, MalformedDataRaiseTooShort) {
     EXPECT_NE("nothing", Raised([&] { c.Seek(64); }));         // beyond the data
 }
 
+// Raw data that end inside a case: the cases before it are read and that
+// one raises, in either byte order.
+TEST(RawRead, DataEndingInsideACaseRaiseTooShort) {
+    for (Endian order : {Endian::Native, Endian::Swapped}) {
+        SysFileBuilder b(order);
+        StandardCases(b, 3);
+        const Bytes bytes = b.Build();
+        const auto source = std::make_unique<SystemFileDataSource>(
+            b.WriteTemp(Truncated(bytes, bytes.size() - 3), "cut.qsf").c_str());
+        const std::unique_ptr<QORA_InputCaseIterator> it(source->NewIterator(nullptr));
+        EXPECT_TRUE(it->ReadCase());
+        EXPECT_TRUE(it->ReadCase());
+        EXPECT_EQ(kShort + "readLen== 0 || readLen == caseLen", Raised([&] { it->ReadCase(); }));
+    }
+}
+
 TEST(CompressedRead, RandomBytesNeverCrashOrHang) {
     std::mt19937 rng(11);
     for (int round = 0; round < 500; ++round) {

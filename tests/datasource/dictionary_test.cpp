@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 #include <optional>
 #include <random>
 #include <string>
@@ -20,7 +19,6 @@
 #include "api_handles.h"
 #include "dictionary_source.h"
 #include "dserror.h"
-#include "specialvalues.h"
 #include "sysfile_builder.h"
 #include "valuelabelmap.h"
 #include "variable.h"
@@ -117,29 +115,6 @@ TEST(VariableSetPrune, RemovesUnknownNamesThenEmptySets) {
 
 // Discrete values and system-missing match bit for bit, never a neighbour or
 // the other zero; a range takes its ends and its open sides.
-TEST(VariableTest, NumericMissingValues) {
-    const double low = 1, high = 5, nine = 9, zero = 0, two = 2;
-    QORA_Variable range(0), discrete(0), none(0), below(0), above(0);
-    range.SetMissingRange(&low, &high, &nine);
-    discrete.SetMissingNumbers(&zero, &two, nullptr);
-    below.SetMissingRange(nullptr, &high, nullptr);
-    above.SetMissingRange(&high, nullptr, nullptr);
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const std::tuple<const QORA_Variable*, double, bool> rows[] = {
-        // clang-format off
-        {&range, 1.0, true}, {&range, 3.0, true}, {&range, 5.0, true}, {&range, 9.0, true},
-        {&range, SysmisValue(), true}, {&range, 0.999, false}, {&range, 6.0, false},
-        {&range, 8.0, false}, {&range, nan, false}, {&discrete, 0.0, true},
-        {&discrete, -0.0, false}, {&discrete, 2.0, true}, {&discrete, 3.0, false},
-        {&discrete, FromBits(0xFFEFFFFFFFFFFFFEull), false}, {&none, 0.0, false},
-        {&none, FromBits(0xFFEFFFFFFFFFFFFFull), true}, {&below, -1e300, true},
-        {&below, 6.0, false}, {&above, std::numeric_limits<double>::max(), true},
-        {&above, 4.0, false},
-        // clang-format on
-    };
-    for (const auto& [var, x, missing] : rows) EXPECT_EQ(var->IsMissing(&x), missing) << x;
-}
-
 // A variable keeps the key its name had when set, whether or not the key is
 // the name in ASCII upper case, and a changed copy leaves the original's
 // name, key and missing values alone.
@@ -164,8 +139,8 @@ TEST(VariableTest, KeysAndMissingValuesFollowTheirOwnCopy) {
         EXPECT_EQ(var.GetMissingValues(&v[0], &v[1], &v[2]), 1);
         EXPECT_EQ(v[0], 1.0);
         EXPECT_EQ(v[1], 0.0);
-        EXPECT_TRUE(copy.IsMissing(&two));
-        EXPECT_FALSE(var.IsMissing(&two));
+        EXPECT_EQ(copy.GetMissingValues(&v[0], &v[1], &v[2]), 2);
+        EXPECT_EQ(v[0], 2.0);
     }
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "HeaderSettings.h"
+#include "OpenForReading.h"
 #include "SFExtensionExtNames.h"
 #include "SystemFileDataSource.h"
 #include "SystemFileExtensionRecord.h"

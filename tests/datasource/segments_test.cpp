@@ -18,7 +18,6 @@ using namespace fixture;
 using Entry = SystemFileDechunker::Entry;
 
 TEST(Movers, CutVeryLongStringsIntoSegments) {
-    using SaveDS = SystemFileDataSource::SaveDS;
     Utf8Mode utf8;
     struct Cut {
         const char* name;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "encoding_scope.h"  // with the code page and multibyte routines
+#include "localecodes.h"
 
 using namespace std::string_literals;
 
