@@ -14,41 +14,176 @@
 
 namespace {
 
-void AppendNumber(std::string& out, double value) {
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    out.append(text, size_t(result.ptr - text));
+// Room for any number or date text, terminator included.
+constexpr int kNumberRoom = 64;
+
+// Exact powers of ten, as doubles.
+constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// Whole numbers below 10^15 hold at most 15 digits, and two decimals of at
+// most 15 digits never read as one double.
+constexpr double kExactDigits = 1e15;
+
+// The text of each number from 0 to 99, in two digits.
+constexpr char kPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// value, below 100, in two digits.
+char* PutPair(char* out, int value) {
+    std::memcpy(out, kPairs + 2 * value, 2);
+    return out + 2;
 }
 
-// `count` decimal digits of value, with leading zeros, at `text`.
-void PutDigits(char* text, int value, int count) {
-    for (int i = count - 1; i >= 0; --i, value /= 10) text[i] = char('0' + value % 10);
+// How many decimal digits value has.
+int DigitCount(uint64_t value) {
+    int count = 1;
+    for (; value >= 10000; value /= 10000) count += 4;
+    return count + (value >= 10) + (value >= 100) + (value >= 1000);
 }
+
+// The decimal digits of value, at least `count` of them, with leading zeros.
+char* PutDigits(char* out, uint64_t value, int count = 1) {
+    count = std::max(count, DigitCount(value));
+    char* at = out + count;
+    for (; value >= 100; value /= 100) {
+        at -= 2;
+        std::memcpy(at, kPairs + 2 * (value % 100), 2);
+    }
+    if (value >= 10) {
+        at -= 2;
+        std::memcpy(at, kPairs + 2 * value, 2);
+    } else {
+        *--at = char('0' + value);
+    }
+    while (at > out) *--at = '0';
+    return out + count;
+}
+
+// value as std::to_chars writes it, the shortest text that reads back as it.
+// A value that is a whole number of millionths (or so) of at most 15 digits
+// is written directly: it reads back from the fewest decimals d for which
+// round(|value| * 10^d) / 10^d gives it again (both operands exact, so the
+// quotient rounds as reading the text would), and written without exponent
+// that text is the shortest, as long as |value| is at least 0.001 and a whole
+// number ends in fewer zeros than an exponent would save.
+char* PutNumber(char* out, double value) {
+    const double magnitude = std::fabs(value);
+    if (magnitude >= 1e-3 && magnitude < kExactDigits) {
+        for (int decimals = 0; decimals < 16; ++decimals) {
+            const double scaled = magnitude * kPowers[decimals];
+            if (scaled >= kExactDigits) break;
+            const uint64_t digits = uint64_t(scaled + 0.5);
+            if (double(digits) / kPowers[decimals] != magnitude) continue;
+            const uint64_t scale = uint64_t(kPowers[decimals]);
+            if (decimals == 0) {
+                const int length = DigitCount(digits);
+                int zeros = 0;
+                for (uint64_t rest = digits; rest % 10 == 0; rest /= 10) ++zeros;
+                const int significant = length - zeros;
+                if (significant + (significant > 1) + 4 < length) break;
+            }
+            if (value < 0) *out++ = '-';
+            out = PutDigits(out, digits / scale);
+            if (decimals == 0) return out;
+            *out++ = '.';
+            return PutDigits(out, digits % scale, decimals);
+        }
+    }
+    return std::to_chars(out, out + kNumberRoom, value).ptr;
+}
+
+// The seconds of a day, and the value of 31 December 9999, the last date.
+constexpr int64_t kSecondsPerDay = 86400;
+constexpr double kLastDate = 265621593600;
 
 // A date value as yyyy-mm-dd (with hh:mm:ss when asked); a number that is no
-// date is shown as a number.
-// The seconds show the format's decimals.
-void AppendDate(std::string& out, double value, bool withTime, int decimals) {
+// date is shown as a number. The seconds show the format's decimals. Dates
+// of the years up to 9999 are split here, as the library splits them.
+char* PutDate(char* out, double value, bool withTime, int decimals) {
     int day = 0, month = 0, year = 0, days = 0, hour = 0, minute = 0;
     double second = 0;
-    if (qoraConvertQORADate(&day, &month, &year, value) != QORA_STATUS_OK) {
-        AppendNumber(out, value);
-        return;
+    const bool near = value >= 0 && value < kLastDate + kSecondsPerDay;
+    if (near) {
+        const int32_t count = int32_t(int64_t(value) / kSecondsPerDay);
+        const int32_t j = (count + 578041) * 4 - 1;
+        const int32_t d = j % 146097 / 4 * 4 + 3;
+        const int32_t e = (d % 1461 + 4) / 4 * 5 - 3;
+        const int32_t m = e / 153;
+        day = (e % 153 + 5) / 5;
+        year = 100 * (j / 146097) + d / 1461 + (m >= 10);
+        month = m >= 10 ? m - 9 : m + 3;
+        if (withTime) {
+            // The remainders of the library's split, as exact as its own:
+            // whole seconds below 2^53 and their fraction add up exactly.
+            const int64_t whole = int64_t(value);
+            const double fraction = value - double(whole);
+            second = double(whole % 60) + fraction;
+            const int minutes = int((double(whole % kSecondsPerDay) + fraction) / 60);
+            hour = minutes / 60;
+            minute = minutes % 60;
+        }
+    } else if (qoraConvertQORADate(&day, &month, &year, value) != QORA_STATUS_OK) {
+        return PutNumber(out, value);
     }
-    char text[64] = "yyyy-mm-dd";
-    int length = 10;
     if (year >= 0 && year <= 9999) {
-        PutDigits(text, year, 4);
-        PutDigits(text + 5, month, 2);
-        PutDigits(text + 8, day, 2);
+        out = PutPair(PutPair(out, year / 100), year % 100);
+        *out++ = '-';
+        out = PutPair(out, month);
+        *out++ = '-';
+        out = PutPair(out, day);
     } else {
-        length = std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
+        out += std::snprintf(out, kNumberRoom, "%04d-%02d-%02d", year, month, day);
     }
-    if (withTime && qoraConvertQORATime(&days, &hour, &minute, &second, value) == QORA_STATUS_OK)
-        length += std::snprintf(text + length, sizeof text - size_t(length), " %02d:%02d:%0*.*f",
-                                hour, minute, decimals > 0 ? decimals + 3 : 2, decimals,
-                                decimals > 0 ? second : std::floor(second));
-    out.append(text, size_t(length));
+    if (!withTime ||
+        (!near && qoraConvertQORATime(&days, &hour, &minute, &second, value) != QORA_STATUS_OK))
+        return out;
+    if (near && decimals <= 0) {
+        *out++ = ' ';
+        out = PutPair(out, hour);
+        *out++ = ':';
+        out = PutPair(out, minute);
+        *out++ = ':';
+        return PutPair(out, int(second));
+    }
+    return out + std::snprintf(out, kNumberRoom, " %02d:%02d:%0*.*f", hour, minute,
+                               decimals > 0 ? decimals + 3 : 2, decimals,
+                               decimals > 0 ? second : std::floor(second));
+}
+
+bool NeedsQuotes(char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; }
+
+char* PutField(char* out, std::string_view text) {
+    if (std::none_of(text.begin(), text.end(), NeedsQuotes)) {
+        std::memcpy(out, text.data(), text.size());
+        return out + text.size();
+    }
+    *out++ = '"';
+    for (char c : text) {
+        if (c == '"') *out++ = '"';
+        *out++ = c;
+    }
+    *out++ = '"';
+    return out;
+}
+
+// The field of a value whose bytes begin at `value`: a double, or a
+// string's bytes up to its first NUL, without its trailing blanks.
+char* PutValue(char* out, const char* value, const Variable& var, double sysmis) {
+    if (var.type != 0) {
+        const char* nul = static_cast<const char*>(std::memchr(value, '\0', size_t(var.type)));
+        size_t length = nul ? size_t(nul - value) : size_t(var.type);
+        while (length > 0 && value[length - 1] == ' ') --length;
+        return PutField(out, std::string_view(value, length));
+    }
+    double number;
+    std::memcpy(&number, value, sizeof number);
+    if (number == sysmis) return out;
+    if (IsDateFormat(var.printFormat)) return PutDate(out, number, false, 0);
+    if (IsDateTimeFormat(var.printFormat)) return PutDate(out, number, true, var.decimals);
+    return PutNumber(out, number);
 }
 
 // Reads exactly `digits` decimal digits at `pos`.
@@ -62,40 +197,6 @@ bool Digits(std::string_view text, size_t pos, size_t digits, int& out) {
     return true;
 }
 
-void AppendField(std::string& out, std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-        out += text;
-        return;
-    }
-    out += '"';
-    for (char c : text) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    out += '"';
-}
-
-// The field of a value whose bytes begin at `value`: a double, or a
-// string's bytes up to its first NUL, without its trailing blanks.
-void AppendValue(std::string& out, const char* value, const Variable& var, double sysmis) {
-    if (var.type != 0) {
-        const char* nul = static_cast<const char*>(std::memchr(value, '\0', size_t(var.type)));
-        size_t length = nul ? size_t(nul - value) : size_t(var.type);
-        while (length > 0 && value[length - 1] == ' ') --length;
-        AppendField(out, std::string_view(value, length));
-        return;
-    }
-    double number;
-    std::memcpy(&number, value, sizeof number);
-    if (number == sysmis) return;
-    if (IsDateFormat(var.printFormat))
-        AppendDate(out, number, false, 0);
-    else if (IsDateTimeFormat(var.printFormat))
-        AppendDate(out, number, true, var.decimals);
-    else
-        AppendNumber(out, number);
-}
-
 }  // namespace
 
 bool IsDateFormat(int code) {
@@ -105,9 +206,8 @@ bool IsDateFormat(int code) {
 bool IsDateTimeFormat(int code) { return code == 22; }
 
 std::string NumberText(double value) {
-    std::string text;
-    AppendNumber(text, value);
-    return text;
+    char text[kNumberRoom];
+    return std::string(text, PutNumber(text, value));
 }
 
 std::string TrimBlanks(std::string text) {
@@ -116,8 +216,8 @@ std::string TrimBlanks(std::string text) {
 }
 
 std::string CsvField(const std::string& text) {
-    std::string field;
-    AppendField(field, text);
+    std::string field(2 * text.size() + 2, '\0');
+    field.erase(size_t(PutField(field.data(), text) - field.data()));
     return field;
 }
 
@@ -127,6 +227,9 @@ CaseLines::CaseLines(int handle, const std::vector<Variable>& variables)
     for (const Variable& var : variables) {
         fOffsets.push_back(offset);
         offset += var.type == 0 ? 8 : (size_t(var.type) + 7) / 8 * 8;
+        // A comma or the line feed, and the field: a number or a date, or
+        // a string quoted with every byte a doubled quote.
+        fLongest += 1 + (var.type == 0 ? size_t(kNumberRoom) : 2 * size_t(var.type) + 2);
     }
     int size = 0;
     Check(qoraGetCaseSize(handle, &size), "reading the case size");
@@ -135,16 +238,16 @@ CaseLines::CaseLines(int handle, const std::vector<Variable>& variables)
     fCase.resize(std::max<size_t>(offset, 8));
 }
 
-bool CaseLines::Next(std::string& out, long number) {
+char* CaseLines::Next(char* out, long number) {
     const int status = qoraWholeCaseIn(fHandle, fCase.data());
     if (status > 0) Check(status, "reading case " + std::to_string(number));
-    if (status == QORA_WARN_END_OF_FILE) return false;
+    if (status == QORA_WARN_END_OF_FILE) return nullptr;
     for (size_t i = 0; i < fVariables.size(); ++i) {
-        if (i) out += ',';
-        AppendValue(out, fCase.data() + fOffsets[i], fVariables[i], fSysmis);
+        if (i) *out++ = ',';
+        out = PutValue(out, fCase.data() + fOffsets[i], fVariables[i], fSysmis);
     }
-    out += '\n';
-    return true;
+    *out++ = '\n';
+    return out;
 }
 
 namespace {

@@ -22,9 +22,12 @@ std::string CsvField(const std::string& text);
 class CaseLines {
   public:
     CaseLines(int handle, const std::vector<Variable>& variables);
-    // Appends the next case's line and its line feed to `out`; false after
-    // the last case. `number` counts cases from 1, for messages.
-    bool Next(std::string& out, long number);
+    // The most bytes a case's line can take, its line feed included.
+    size_t LongestLine() const { return fLongest; }
+    // Writes the next case's line and its line feed at `out`, which has room
+    // for LongestLine() bytes, and returns where it ends; null after the last
+    // case. `number` counts cases from 1, for messages.
+    char* Next(char* out, long number);
 
   private:
     int fHandle;
@@ -32,6 +35,7 @@ class CaseLines {
     double fSysmis;
     std::vector<size_t> fOffsets;  // of each variable's value in the case, in bytes
     std::vector<char> fCase;
+    size_t fLongest = 1;  // a line with no variables is its line feed
 };
 
 // How the cells of a CSV file write numbers and dates.
