@@ -1,12 +1,14 @@
 #include "casetext.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "qoraio32.h"
@@ -18,8 +20,9 @@ namespace {
 constexpr int kNumberRoom = 64;
 
 // Exact powers of ten, as doubles.
-constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // Whole numbers below 10^15 hold at most 15 digits, and two decimals of at
 // most 15 digits never read as one double.
@@ -260,33 +263,52 @@ std::string_view Trimmed(std::string_view text) {
     return text;
 }
 
-// Plain decimals, digits with a point or none and at most 15 digits in all,
-// read exactly as from_chars reads them: the digits as a whole number are a
-// double, and dividing by a power of ten up to 10^15 rounds once. False
-// for any other text, which from_chars takes.
-bool PlainDecimal(std::string_view text, char point, double& value) {
-    static const double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const bool negative = !text.empty() && text[0] == '-';
-    if (negative) text.remove_prefix(1);
-    int64_t digits = 0;
-    size_t count = 0, pointAt = std::string_view::npos;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c >= '0' && c <= '9') {
-            digits = digits * 10 + (c - '0');
-            if (++count > 15) return false;
-        } else if (c == point && pointAt == std::string_view::npos && i > 0) {
-            pointAt = i;
-        } else {
-            return false;
-        }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// How a text reads as a number.
+enum class NumberScan {
+    kNone,   // not as a finite number
+    kExact,  // read here
+    kLong,   // a number, left to from_chars
+};
+
+// Reads text as from_chars reads a whole finite number, with `point` as the
+// decimal point: -? digits [point digits] [(e|E) [+-] digits], with a digit
+// before the exponent. Its digits as a whole number up to 2^53 and a power
+// of ten up to 10^22 are both exact doubles, so their product or quotient
+// rounds once, as from_chars rounds; longer numbers are left to it.
+NumberScan ScanNumber(std::string_view text, char point, double& value) {
+    constexpr int kMostDigits = 19;  // whole numbers of 19 digits fit in 64 bits
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const bool negative = p < end && *p == '-';
+    p += negative;
+    uint64_t mantissa = 0;
+    int digits = 0, exponent = 0;
+    for (; p < end && IsDigit(*p); ++p, ++digits)
+        if (digits < kMostDigits) mantissa = mantissa * 10 + uint64_t(*p - '0');
+    if (p < end && *p == point)
+        for (++p; p < end && IsDigit(*p); ++p, ++digits, --exponent)
+            if (digits < kMostDigits) mantissa = mantissa * 10 + uint64_t(*p - '0');
+    if (digits == 0) return NumberScan::kNone;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        const bool down = p < end && *p == '-';
+        p += p < end && (*p == '-' || *p == '+');
+        if (p == end || !IsDigit(*p)) return NumberScan::kNone;
+        int power = 0;
+        for (; p < end && IsDigit(*p); ++p) power = std::min(power * 10 + (*p - '0'), 100000);
+        exponent += down ? -power : power;
     }
-    if (count == 0 || pointAt + 1 == text.size()) return false;
-    const size_t decimals = pointAt == std::string_view::npos ? 0 : text.size() - pointAt - 1;
-    value = double(digits) / kPowers[decimals];
+    if (p != end) return NumberScan::kNone;
+    constexpr int kExactPowers = int(std::size(kPowers)) - 1;
+    if (digits > kMostDigits || mantissa > (uint64_t(1) << 53) || exponent < -kExactPowers ||
+        exponent > kExactPowers)
+        return NumberScan::kLong;
+    value =
+        exponent < 0 ? double(mantissa) / kPowers[-exponent] : double(mantissa) * kPowers[exponent];
     if (negative) value = -value;
-    return true;
+    return NumberScan::kExact;
 }
 
 bool SameWord(std::string_view text, std::string_view word) {
@@ -330,27 +352,61 @@ bool DatePart(std::string_view text, const CellDialect& dialect, size_t& pos, in
     return true;
 }
 
+bool IsLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+
+// The first and last year a date can have.
+constexpr int kFirstYear = 1582;
+constexpr int kLastYear = 9999;
+
+// Days from 14 October 1582, the first date, to 1 January of each year that
+// a date can have (negative for 1582 itself).
+const std::array<int32_t, kLastYear - kFirstYear + 1>& YearStarts() {
+    static const auto starts = [] {
+        std::array<int32_t, kLastYear - kFirstYear + 1> days{};
+        days[0] = -286;  // 14 October is the 287th day of 1582
+        for (int year = kFirstYear; year < kLastYear; ++year)
+            days[size_t(year - kFirstYear + 1)] =
+                days[size_t(year - kFirstYear)] + (IsLeapYear(year) ? 366 : 365);
+        return days;
+    }();
+    return starts;
+}
+
+// Days from 14 October 1582 to the date, or -1 for no date of the calendar
+// or one before that day.
+int32_t DayNumber(int day, int month, int year) {
+    static const int32_t kBefore[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365};
+    if (year < kFirstYear || year > kLastYear || month < 1 || month > 12 || day < 1) return -1;
+    const int32_t leap = month > 2 && IsLeapYear(year);
+    const int32_t length = kBefore[month] - kBefore[month - 1] + (month == 2 && IsLeapYear(year));
+    if (day > length) return -1;
+    const int32_t days =
+        YearStarts()[size_t(year - kFirstYear)] + kBefore[month - 1] + leap + day - 1;
+    return days < 0 ? -1 : days;
+}
+
 }  // namespace
 
 bool ParseNumber(std::string_view text, const CellDialect& dialect, double& value) {
-    text = Trimmed(text);
+    if (!text.empty() && (IsBlank(text.front()) || IsBlank(text.back()))) text = Trimmed(text);
     const bool plus = text.size() > 1 && text[0] == '+' && text[1] != '-';
-    if (PlainDecimal(text.substr(plus), dialect.decimal, value)) return true;
-    if (SameWord(text, "nan")) {
+    const NumberScan scan = ScanNumber(text.substr(plus), dialect.decimal, value);
+    if (scan == NumberScan::kExact) return true;
+    if (scan == NumberScan::kNone) {
+        if (!SameWord(text, "nan")) return false;
         value = qoraSysmisVal();
         return true;
     }
     text.remove_prefix(plus);
     std::string local;
     if (dialect.decimal != '.') {
-        if (text.find('.') != std::string_view::npos) return false;
         local.assign(text);
         std::replace(local.begin(), local.end(), dialect.decimal, '.');
         text = local;
     }
     const char* end = text.data() + text.size();
     auto [last, error] = std::from_chars(text.data(), end, value);
-    return !text.empty() && error == std::errc() && last == end && std::isfinite(value);
+    return error == std::errc() && last == end && std::isfinite(value);
 }
 
 bool IsInfinity(std::string_view text) {
@@ -359,36 +415,37 @@ bool IsInfinity(std::string_view text) {
     return SameWord(text, "inf") || SameWord(text, "infinity");
 }
 
-bool ParseDate(std::string_view text, bool withTime, const CellDialect& dialect, double& value,
-               int& fraction) {
+DateForm ParseDate(std::string_view text, const CellDialect& dialect, double& value,
+                   int& fraction) {
     text = Trimmed(text);
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, whole = 0;
     double second = 0;
     size_t pos = 0;
     fraction = 0;
-    if (!DatePart(text, dialect, pos, day, month, year)) return false;
-    if (pos < text.size()) {
-        if (!withTime || (text[pos] != ' ' && text[pos] != 'T')) return false;
+    if (!DatePart(text, dialect, pos, day, month, year)) return kNoDate;
+    const bool withTime = pos < text.size();
+    if (withTime) {
+        if (text[pos] != ' ' && text[pos] != 'T') return kNoDate;
         ++pos;
         if (!Number(text, pos, 2, 2, hour) || !Take(text, pos, ':') ||
             !Number(text, pos, 2, 2, minute) || hour > 23 || minute > 59)
-            return false;
+            return kNoDate;
         const bool seconds = Take(text, pos, ':');
-        if (seconds && (!Number(text, pos, 2, 2, whole) || whole > 59)) return false;
+        if (seconds && (!Number(text, pos, 2, 2, whole) || whole > 59)) return kNoDate;
         second = whole;
         const size_t point = pos;
         int digits = 0;
         if (seconds && Take(text, pos, '.')) {
-            if (!Number(text, pos, 1, 9, digits)) return false;
+            if (!Number(text, pos, 1, 9, digits)) return kNoDate;
             fraction = int(pos - point - 1);
-            second += digits / std::pow(10.0, fraction);
+            second += digits / kPowers[fraction];
         }
-        if (pos != text.size()) return false;
+        if (pos != text.size()) return kNoDate;
     }
-    double date = 0, time = 0;
-    if (qoraConvertDate(day, month, year, &date) != QORA_STATUS_OK ||
-        qoraConvertTime(0, hour, minute, second, &time) != QORA_STATUS_OK)
-        return false;
-    value = date + time;
-    return true;
+    const int32_t days = DayNumber(day, month, year);
+    if (days < 0) return kNoDate;
+    // As the library adds a time of day to a date: the seconds of the whole
+    // minutes are exact, and their sum with the seconds is rounded once.
+    value = double(days) * kSecondsPerDay + (double((hour * 60 + minute) * 60) + second);
+    return withTime ? kDateAndTime : kDateOnly;
 }

@@ -49,9 +49,9 @@ struct CellDialect {
 bool ParseNumber(std::string_view text, const CellDialect& dialect, double& value);
 // A field that says infinity: inf or infinity, any case, with a sign or none.
 bool IsInfinity(std::string_view text);
+// What a field holds as a date: none, a date, or a date and a time of day.
+enum DateForm { kNoDate, kDateOnly, kDateAndTime };
 // A whole field as a date yyyy-mm-dd, dd.mm.yyyy or mm/dd/yyyy (dd/mm/yyyy
-// when dayFirst), blanks around it allowed; when `withTime`, a time
-// hh:mm[:ss[.fff]] may follow after a blank or a T. `fraction` gets the
-// digits of the seconds' fraction.
-bool ParseDate(std::string_view text, bool withTime, const CellDialect& dialect, double& value,
-               int& fraction);
+// when dayFirst), blanks around it allowed, and a time hh:mm[:ss[.fff]] after
+// a blank or a T. `fraction` gets the digits of the seconds' fraction.
+DateForm ParseDate(std::string_view text, const CellDialect& dialect, double& value, int& fraction);

@@ -157,9 +157,9 @@ void Observe(Column& column, std::string_view cell, const CsvReader& csv,
         column.decimals = std::max(column.decimals, int(std::min<size_t>(16, digits)));
     }
     // No number reads as a date, and a date without a time reads as both.
-    const bool date = !number && ParseDate(cell, false, dialect, value, fraction);
-    column.dates.See(date, csv, cell);
-    const bool dateTime = date || (!number && ParseDate(cell, true, dialect, value, fraction));
+    const DateForm form = number ? kNoDate : ParseDate(cell, dialect, value, fraction);
+    column.dates.See(form == kDateOnly, csv, cell);
+    const bool dateTime = form != kNoDate;
     column.dateTimes.See(dateTime, csv, cell);
     if (dateTime) column.fraction = std::max(column.fraction, fraction);
 }
@@ -270,8 +270,10 @@ void DefineVariables(int handle, std::vector<Column>& columns, int names,
 
 bool ReadCell(Column::Kind kind, std::string_view cell, const CellDialect& dialect, double& value) {
     int fraction = 0;
-    if (kind == Column::kDate && ParseDate(cell, false, dialect, value, fraction)) return true;
-    if (kind == Column::kDateTime && ParseDate(cell, true, dialect, value, fraction)) return true;
+    if (kind == Column::kDate || kind == Column::kDateTime) {
+        const DateForm form = ParseDate(cell, dialect, value, fraction);
+        if (form == kDateOnly || (form == kDateAndTime && kind == Column::kDateTime)) return true;
+    }
     return ParseNumber(cell, dialect, value);
 }
 
