@@ -257,10 +257,17 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-    return text;
+std::string_view TrimmedEnds(std::string_view text) {
+    size_t first = 0, last = text.size();
+    while (first < last && IsBlank(text[first])) ++first;
+    while (last > first && IsBlank(text[last - 1])) --last;
+    return text.substr(first, last - first);
+}
+
+// Most cells have no blanks around them, which is told from their two ends.
+inline std::string_view Trimmed(std::string_view text) {
+    return text.empty() || (!IsBlank(text.front()) && !IsBlank(text.back())) ? text
+                                                                             : TrimmedEnds(text);
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -277,21 +284,27 @@ enum class NumberScan {
 // before the exponent. Its digits as a whole number up to 2^53 and a power
 // of ten up to 10^22 are both exact doubles, so their product or quotient
 // rounds once, as from_chars rounds; longer numbers are left to it.
-NumberScan ScanNumber(std::string_view text, char point, double& value) {
+NumberScan ScanNumber(std::string_view text, char point, double& value, int& decimals) {
     constexpr int kMostDigits = 19;  // whole numbers of 19 digits fit in 64 bits
     const char* p = text.data();
     const char* const end = p + text.size();
     const bool negative = p < end && *p == '-';
     p += negative;
+    // Past 19 digits the mantissa wraps round, and is not used.
     uint64_t mantissa = 0;
-    int digits = 0, exponent = 0;
-    for (; p < end && IsDigit(*p); ++p, ++digits)
-        if (digits < kMostDigits) mantissa = mantissa * 10 + uint64_t(*p - '0');
-    if (p < end && *p == point)
-        for (++p; p < end && IsDigit(*p); ++p, ++digits, --exponent)
-            if (digits < kMostDigits) mantissa = mantissa * 10 + uint64_t(*p - '0');
+    const char* const first = p;
+    for (; p < end && IsDigit(*p); ++p) mantissa = mantissa * 10 + uint64_t(*p - '0');
+    int digits = int(p - first), exponent = 0;
+    if (p < end && *p == point) {
+        const char* const fraction = ++p;
+        for (; p < end && IsDigit(*p); ++p) mantissa = mantissa * 10 + uint64_t(*p - '0');
+        exponent = -int(p - fraction);
+        digits -= exponent;
+    }
     if (digits == 0) return NumberScan::kNone;
+    decimals = -exponent;
     if (p < end && (*p == 'e' || *p == 'E')) {
+        decimals = 0;
         ++p;
         const bool down = p < end && *p == '-';
         p += p < end && (*p == '-' || *p == '+');
@@ -336,6 +349,12 @@ bool Take(std::string_view text, size_t& pos, char c) {
 // The date at the start of `text`, its day, month and year; `pos` after it.
 bool DatePart(std::string_view text, const CellDialect& dialect, size_t& pos, int& day, int& month,
               int& year) {
+    // yyyy-mm-dd, by far the most common, read straight.
+    if (text.size() >= 10 && text[4] == '-' && text[7] == '-' && Digits(text, 0, 4, year) &&
+        Digits(text, 5, 2, month) && Digits(text, 8, 2, day)) {
+        pos = 10;
+        return true;
+    }
     if (Number(text, pos, 4, 4, year))
         return Take(text, pos, '-') && Number(text, pos, 1, 2, month) && Take(text, pos, '-') &&
                Number(text, pos, 1, 2, day);
@@ -387,10 +406,12 @@ int32_t DayNumber(int day, int month, int year) {
 
 }  // namespace
 
-bool ParseNumber(std::string_view text, const CellDialect& dialect, double& value) {
-    if (!text.empty() && (IsBlank(text.front()) || IsBlank(text.back()))) text = Trimmed(text);
+bool ParseNumber(std::string_view text, const CellDialect& dialect, double& value, int* decimals) {
+    text = Trimmed(text);
     const bool plus = text.size() > 1 && text[0] == '+' && text[1] != '-';
-    const NumberScan scan = ScanNumber(text.substr(plus), dialect.decimal, value);
+    int written = 0;
+    const NumberScan scan = ScanNumber(text.substr(plus), dialect.decimal, value, written);
+    if (decimals) *decimals = written;
     if (scan == NumberScan::kExact) return true;
     if (scan == NumberScan::kNone) {
         if (!SameWord(text, "nan")) return false;
@@ -411,6 +432,7 @@ bool ParseNumber(std::string_view text, const CellDialect& dialect, double& valu
 
 bool IsInfinity(std::string_view text) {
     text = Trimmed(text);
+    if (text.size() < 3 || text.size() > 9) return false;
     if (!text.empty() && (text[0] == '+' || text[0] == '-')) text.remove_prefix(1);
     return SameWord(text, "inf") || SameWord(text, "infinity");
 }

@@ -46,7 +46,9 @@ struct CellDialect {
 
 // A whole field as a number: blanks around it and a leading + allowed, NaN
 // (any case) the system-missing value. Infinities are no numbers.
-bool ParseNumber(std::string_view text, const CellDialect& dialect, double& value);
+// `decimals` gets the digits after the point of a number without exponent.
+bool ParseNumber(std::string_view text, const CellDialect& dialect, double& value,
+                 int* decimals = nullptr);
 // A field that says infinity: inf or infinity, any case, with a sign or none.
 bool IsInfinity(std::string_view text);
 // What a field holds as a date: none, a date, or a date and a time of day.

@@ -82,7 +82,7 @@ void CsvReader::Refill() {
     else if (kept == fBuffer.size())
         fBuffer.resize(2 * fBuffer.size());
     fPos = 0;
-    fBlock = nullptr;
+    fBlock = kNoBlock;
     const size_t read = std::fread(fBuffer.data() + kept, 1, fBuffer.size() - kept, fFile);
     if (std::ferror(fFile)) Refuse(fLine, "reading failed.");
     fEnd = kept + read;
@@ -106,21 +106,18 @@ uint64_t CsvReader::StopMask(const char* p) const {
     return mask;
 #else
     uint64_t mask = 0;
-    for (int i = 0; i < kBlock; ++i) mask |= uint64_t(IsStop(p[i])) << i;
+    for (size_t i = 0; i < kBlock; ++i) mask |= uint64_t(IsStop(p[i])) << i;
     return mask;
 #endif
 }
 
-const char* CsvReader::CellEnd(const char* p, const char* end) {
-    for (;;) {
-        if (fBlock && p >= fBlock && p < fBlock + kBlock) {
-            const uint64_t ahead = fStops >> (p - fBlock);
-            if (ahead != 0) return p + Lowest(ahead);
-            p = fBlock + kBlock;
-        }
-        if (end - p < kBlock) break;
-        fBlock = p;
+const char* CsvReader::CellEndAfterBlock(const char* p, const char* end) {
+    const char* const data = fBuffer.data();
+    if (size_t(p - data) - fBlock < kBlock) p = data + fBlock + kBlock;
+    for (; size_t(end - p) >= kBlock; p += kBlock) {
+        fBlock = size_t(p - data);
         fStops = StopMask(p);
+        if (fStops != 0) return p + Lowest(fStops);
     }
     while (p < end && !IsStop(*p)) ++p;
     return p;

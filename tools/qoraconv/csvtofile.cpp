@@ -136,26 +136,16 @@ void EmptyMissing(std::vector<std::string_view>& row, const std::vector<std::str
         if (std::find(missing.begin(), missing.end(), cell) != missing.end()) cell = {};
 }
 
-bool HasExponent(std::string_view cell) {
-    return std::any_of(cell.begin(), cell.end(), [](char c) { return c == 'e' || c == 'E'; });
-}
-
 void Observe(Column& column, std::string_view cell, const CsvReader& csv,
              const CellDialect& dialect) {
     if (cell.empty()) return;
     ++column.filled;
     column.widest = std::max(column.widest, cell.size());
     double value;
-    int fraction = 0;
-    const bool number = ParseNumber(cell, dialect, value) || IsInfinity(cell);
+    int fraction = 0, decimals = 0;
+    const bool number = ParseNumber(cell, dialect, value, &decimals) || IsInfinity(cell);
     column.numbers.See(number, csv, cell);
-    const size_t point = number ? cell.find(dialect.decimal) : std::string::npos;
-    if (point != std::string::npos && !HasExponent(cell)) {
-        size_t last = cell.size();  // after the last digit
-        while (last > 0 && (cell[last - 1] < '0' || cell[last - 1] > '9')) --last;
-        const size_t digits = last - std::min(point + 1, cell.size());
-        column.decimals = std::max(column.decimals, int(std::min<size_t>(16, digits)));
-    }
+    if (number) column.decimals = std::max(column.decimals, std::min(16, decimals));
     // No number reads as a date, and a date without a time reads as both.
     const DateForm form = number ? kNoDate : ParseDate(cell, dialect, value, fraction);
     column.dates.See(form == kDateOnly, csv, cell);
