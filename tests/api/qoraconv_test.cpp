@@ -293,6 +293,19 @@ TEST(QoraConv, CellsReadAndWriteAsTheStandardCallsDo) {
     }
 }
 
+// A date and time format that claims more decimals than any format can have
+// (16) shows 16, in either byte order.
+TEST(QoraConv, AFormatOfTooManyDecimalsShowsSixteen) {
+    for (const fixture::Endian endian : {fixture::Endian::Native, fixture::Endian::Swapped}) {
+        fixture::SysFileBuilder b(endian);
+        b.Numeric("t").Formats(fixture::FormatWord(22, 40, 255), fixture::FormatWord(22, 40, 255));
+        b.Case({13171161600.5});
+        const std::string in = b.WriteTemp(), out = in + ".csv";
+        ASSERT_EQ(Conv(in + " " + out).exitCode, 0);
+        EXPECT_EQ(ReadText(out), "t\n2000-02-29 00:00:00.5000000000000000\n");
+    }
+}
+
 TEST(QoraConv, BadInputStopsAtItsLineAndLeavesNoOutput) {
     struct Case {
         std::string csv;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -16,7 +17,8 @@
 
 namespace {
 
-// Room for any number or date text, terminator included.
+// Room for any number or date text, terminator included: a date of three
+// numbers of up to 11 characters and a time of up to 26.
 constexpr int kNumberRoom = 64;
 
 // Exact powers of ten, as doubles.
@@ -106,6 +108,9 @@ constexpr double kLastDate = 265621593600;
 // date is shown as a number. The seconds show the format's decimals. Dates
 // of the years up to 9999 are split here, as the library splits them.
 char* PutDate(char* out, double value, bool withTime, int decimals) {
+    // A format has at most 16 decimals; a file that says more gets 16, which
+    // keeps the text within its room.
+    decimals = std::min(decimals, 16);
     int day = 0, month = 0, year = 0, days = 0, hour = 0, minute = 0;
     double second = 0;
     const bool near = value >= 0 && value < kLastDate + kSecondsPerDay;
@@ -314,7 +319,9 @@ NumberScan ScanNumber(std::string_view text, char point, double& value, int& dec
         exponent += down ? -power : power;
     }
     if (p != end) return NumberScan::kNone;
-    constexpr int kExactPowers = int(std::size(kPowers)) - 1;
+    // Where doubles are worked out wider (the x87 unit), a product or
+    // quotient would be rounded twice.
+    constexpr int kExactPowers = FLT_EVAL_METHOD == 0 ? int(std::size(kPowers)) - 1 : 0;
     if (digits > kMostDigits || mantissa > (uint64_t(1) << 53) || exponent < -kExactPowers ||
         exponent > kExactPowers)
         return NumberScan::kLong;
