@@ -169,6 +169,7 @@ TEST(QoraConv, ReadsTheDialectsOfRealCsv) {
          "column 1 n: string A3, though 2 of its 3 cells are numbers; the first that is not is "
          "\"n/a\" on line 4.\n"},
         {",x y\n1,2\n", "--quiet", "1. v1 (numeric)\n    print format: F8.0\n"},
+        {"x\n1.\n2.5\n", "", "1. x (numeric)\n    print format: F8.1\n"},
         {",x y\n1,2\n", "", "2. x_y (numeric)\n    label: x y\n"},
         {"Stadt;Wert\nK\xf6ln;1,5\n", "--encoding=windows-1252 --decimal ,",
          "Stadt,Wert\nK\xc3\xb6ln,1.5\n"},
