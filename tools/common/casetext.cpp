@@ -378,6 +378,20 @@ bool DatePart(std::string_view text, const CellDialect& dialect, size_t& pos, in
     return true;
 }
 
+// A number too long for ScanNumber, as from_chars reads it.
+[[gnu::noinline]] bool ParseLongNumber(std::string_view text, const CellDialect& dialect,
+                                       double& value) {
+    std::string local;
+    if (dialect.decimal != '.') {
+        local.assign(text);
+        std::replace(local.begin(), local.end(), dialect.decimal, '.');
+        text = local;
+    }
+    const char* end = text.data() + text.size();
+    auto [last, error] = std::from_chars(text.data(), end, value);
+    return error == std::errc() && last == end && std::isfinite(value);
+}
+
 bool IsLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
 
 // The first and last year a date can have.
@@ -420,21 +434,10 @@ bool ParseNumber(std::string_view text, const CellDialect& dialect, double& valu
     const NumberScan scan = ScanNumber(text.substr(plus), dialect.decimal, value, written);
     if (decimals) *decimals = written;
     if (scan == NumberScan::kExact) return true;
-    if (scan == NumberScan::kNone) {
-        if (!SameWord(text, "nan")) return false;
-        value = qoraSysmisVal();
-        return true;
-    }
-    text.remove_prefix(plus);
-    std::string local;
-    if (dialect.decimal != '.') {
-        local.assign(text);
-        std::replace(local.begin(), local.end(), dialect.decimal, '.');
-        text = local;
-    }
-    const char* end = text.data() + text.size();
-    auto [last, error] = std::from_chars(text.data(), end, value);
-    return error == std::errc() && last == end && std::isfinite(value);
+    if (scan == NumberScan::kLong) return ParseLongNumber(text.substr(plus), dialect, value);
+    if (!SameWord(text, "nan")) return false;
+    value = qoraSysmisVal();
+    return true;
 }
 
 bool IsInfinity(std::string_view text) {

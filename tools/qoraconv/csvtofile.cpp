@@ -136,18 +136,26 @@ void EmptyMissing(std::vector<std::string_view>& row, const std::vector<std::str
         if (std::find(missing.begin(), missing.end(), cell) != missing.end()) cell = {};
 }
 
+// `counted`: the summary counts the cells of each way of reading; else a
+// column all of whose ways have failed only needs its widest cell.
 void Observe(Column& column, std::string_view cell, const CsvReader& csv,
-             const CellDialect& dialect) {
+             const CellDialect& dialect, bool counted) {
     if (cell.empty()) return;
     ++column.filled;
     column.widest = std::max(column.widest, cell.size());
+    if (!counted && !column.numbers.all && !column.dates.all && !column.dateTimes.all) return;
     double value;
     int fraction = 0, decimals = 0;
-    const bool number = ParseNumber(cell, dialect, value, &decimals) || IsInfinity(cell);
+    // No date reads as a number (its two separators see to that), so a
+    // column of dates is spared reading them as numbers.
+    DateForm form = kNoDate;
+    if (column.dateTimes.all) form = ParseDate(cell, dialect, value, fraction);
+    const bool number =
+        form == kNoDate && (ParseNumber(cell, dialect, value, &decimals) || IsInfinity(cell));
     column.numbers.See(number, csv, cell);
     if (number) column.decimals = std::max(column.decimals, std::min(16, decimals));
-    // No number reads as a date, and a date without a time reads as both.
-    const DateForm form = number ? kNoDate : ParseDate(cell, dialect, value, fraction);
+    // A date without a time reads as both.
+    if (!number && !column.dateTimes.all) form = ParseDate(cell, dialect, value, fraction);
     column.dates.See(form == kDateOnly, csv, cell);
     const bool dateTime = form != kNoDate;
     column.dateTimes.See(dateTime, csv, cell);
@@ -169,7 +177,8 @@ void ObserveRows(CsvReader& csv, std::vector<Column>& columns, const Options& op
     while (csv.NextRow(row)) {
         CheckRowLength(row, columns.size(), csv);
         EmptyMissing(row, options.missing);
-        for (size_t i = 0; i < row.size(); ++i) Observe(columns[i], row[i], csv, options.dialect);
+        for (size_t i = 0; i < row.size(); ++i)
+            Observe(columns[i], row[i], csv, options.dialect, !options.quiet);
     }
 }
 
@@ -329,7 +338,8 @@ void WriteCases(int handle, CsvReader& csv, std::vector<Column>& columns, const 
         EmptyMissing(row, options.missing);
         std::copy(blank.begin(), blank.end(), record.begin());
         for (size_t i = 0; i < row.size(); ++i) {
-            if (observe && columns[i].type != 0) Observe(columns[i], row[i], csv, options.dialect);
+            if (observe && columns[i].type != 0)
+                Observe(columns[i], row[i], csv, options.dialect, true);
             if (!row[i].empty())
                 SetValue(record.data() + offsets[i], columns[i], row[i], csv, options.dialect);
         }
