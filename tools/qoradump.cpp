@@ -272,11 +272,11 @@ void PrintCases(int handle, const std::vector<Variable>& variables, const Option
     if (options.from > 1)
         Check(qoraSeekNextCase(handle, int(options.from - 1)), "seeking the first case");
     CaseLines cases(handle, variables);
-    std::string line;
+    std::vector<char> line(cases.LongestLine());
     for (long number = options.from; options.to < 0 || number <= options.to; ++number) {
-        line.clear();
-        if (!cases.Next(line, number)) break;
-        std::fwrite(line.data(), 1, line.size(), stdout);
+        const char* const end = cases.Next(line.data(), number);
+        if (!end) break;
+        std::fwrite(line.data(), 1, size_t(end - line.data()), stdout);
     }
 }
 

@@ -3,12 +3,18 @@
 // input stopped with its line, a sentence and no output left behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "api_handles.h"
 #include "run_tool.h"
 #include "sysfile_builder.h"
 
@@ -163,6 +169,7 @@ TEST(QoraConv, ReadsTheDialectsOfRealCsv) {
          "column 1 n: string A3, though 2 of its 3 cells are numbers; the first that is not is "
          "\"n/a\" on line 4.\n"},
         {",x y\n1,2\n", "--quiet", "1. v1 (numeric)\n    print format: F8.0\n"},
+        {"x\n1.\n2.5\n", "", "1. x (numeric)\n    print format: F8.1\n"},
         {",x y\n1,2\n", "", "2. x_y (numeric)\n    label: x y\n"},
         {"Stadt;Wert\nK\xf6ln;1,5\n", "--encoding=windows-1252 --decimal ,",
          "Stadt,Wert\nK\xc3\xb6ln,1.5\n"},
@@ -177,6 +184,126 @@ TEST(QoraConv, ReadsTheDialectsOfRealCsv) {
         EXPECT_NE(run.output.find(c.output), std::string::npos) << c.csv << "\n" << run.output;
         EXPECT_EQ(c.options == "--quiet",
                   run.output.find("in.csv: column 1 ") == std::string::npos);
+    }
+}
+
+// Number and date cells at the edges of the converter's own reading and
+// writing: in each dialect the file holds what from_chars reads from the
+// text (dates what qoraConvertDate makes of them) and the CSV made of it
+// again what to_chars writes (dates in ISO form). Blanks before some cells
+// put their stops at every byte of a 64-byte block.
+TEST(QoraConv, CellsReadAndWriteAsTheStandardCallsDo) {
+    const char* const numbers[] = {"0",
+                                   "-0",
+                                   "+7",
+                                   " 42 ",
+                                   "\t-3.5\t",
+                                   "123456789012345",
+                                   "1234567890123456",
+                                   "18446744073709551617",
+                                   "9007199254740993",
+                                   "0.1",
+                                   "0.30000000000000004",
+                                   "1e22",
+                                   "1e23",
+                                   "1.5E-7",
+                                   "-2.5e+300",
+                                   "4.9e-324",
+                                   "1.7976931348623157e308",
+                                   ".5",
+                                   "5.",
+                                   "000123.4500",
+                                   "+0.001",
+                                   "0.0001",
+                                   "123456.7890123",
+                                   "100000",
+                                   "1200000",
+                                   "-0.00012"};
+    const struct {
+        const char* text;
+        int day, month, year, hour, minute;
+        double second;
+    } dates[] = {{"2020-02-29", 29, 2, 2020, 0, 0, 0},
+                 {"29.02.2000", 29, 2, 2000, 0, 0, 0},
+                 {"2/29/2004", 29, 2, 2004, 0, 0, 0},
+                 {"1582-10-14", 14, 10, 1582, 0, 0, 0},
+                 {"9999-12-31", 31, 12, 9999, 0, 0, 0},
+                 {"1900-02-28", 28, 2, 1900, 0, 0, 0},
+                 {"2021-4-30", 30, 4, 2021, 0, 0, 0},
+                 {" 2021-01-31 ", 31, 1, 2021, 0, 0, 0},
+                 {"2020-12-31T23:59:59", 31, 12, 2020, 23, 59, 59},
+                 {"2019-03-01 00:00", 1, 3, 2019, 0, 0, 0},
+                 {"1999-12-31 12:30:15", 31, 12, 1999, 12, 30, 15}};
+    const struct {
+        const char* options;
+        char delimiter, point;
+        bool quoted;
+    } dialects[] = {
+        {"", ',', '.', false}, {"--decimal ,", ';', ',', false}, {"--delimiter=,", ',', '.', true}};
+    for (const auto& dialect : dialects) {
+        std::string csv = "n" + std::string(1, dialect.delimiter) + "d\r\n";
+        std::vector<double> want;
+        for (size_t row = 0; row < 64; ++row) {
+            std::string number = numbers[row % std::size(numbers)];
+            std::replace(number.begin(), number.end(), '.', dialect.point);
+            const auto& date = dates[row % std::size(dates)];
+            const std::string cell = std::string(row, ' ') + number;
+            csv += dialect.quoted ? "\"" + cell + "\"" : cell;
+            csv += std::string(1, dialect.delimiter) + date.text + (row % 2 ? "\n" : "\r\n");
+            // Blanks and a leading + aside, the text as from_chars reads it.
+            std::string plain = numbers[row % std::size(numbers)];
+            plain.erase(0, plain.find_first_not_of(" \t+"));
+            plain.erase(plain.find_last_not_of(" \t") + 1);
+            double value = 0;
+            std::from_chars(plain.data(), plain.data() + plain.size(), value);
+            want.push_back(value);
+        }
+        fixture::TempDir dir;
+        const std::string base = dir.Path() + "/";
+        std::ofstream(base + "in.csv", std::ios::binary) << csv;
+        ASSERT_EQ(
+            Conv(dialect.options + std::string(" ") + base + "in.csv " + base + "o.qsf").exitCode,
+            0)
+            << csv;
+        ASSERT_EQ(Conv(base + "o.qsf " + base + "o.csv").exitCode, 0);
+        std::istringstream back(ReadText(base + "o.csv"));
+        std::string line;
+        std::getline(back, line);
+        fixture::OpenHandle file;
+        fixture::OpenForRead(base + "o.qsf", file);
+        for (size_t row = 0; row < want.size(); ++row) {
+            const auto& date = dates[row % std::size(dates)];
+            double number = 0, when = 0, day = 0, time = 0;
+            ASSERT_EQ(qoraReadCaseRecord(file.get()), QORA_STATUS_OK);
+            ASSERT_EQ(qoraGetValueNumeric(file.get(), 1, &number), QORA_STATUS_OK);
+            ASSERT_EQ(qoraGetValueNumeric(file.get(), 2, &when), QORA_STATUS_OK);
+            ASSERT_EQ(qoraConvertDate(date.day, date.month, date.year, &day), QORA_STATUS_OK);
+            ASSERT_EQ(qoraConvertTime(0, date.hour, date.minute, date.second, &time),
+                      QORA_STATUS_OK);
+            EXPECT_EQ(number, want[row]) << numbers[row % std::size(numbers)];
+            EXPECT_EQ(std::signbit(number), std::signbit(want[row]));
+            EXPECT_EQ(when, day + time) << date.text;
+
+            char text[64];
+            const std::string shown(text, std::to_chars(text, text + sizeof text, number).ptr);
+            std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", date.year, date.month,
+                          date.day, date.hour, date.minute, int(date.second));
+            std::getline(back, line);
+            EXPECT_EQ(line, shown + "," + text) << numbers[row % std::size(numbers)];
+        }
+    }
+}
+
+// A date and time format that claims more decimals than any format can have
+// (16) shows 16, in either byte order.
+TEST(QoraConv, AFormatOfTooManyDecimalsShowsSixteen) {
+    for (const fixture::Endian endian : {fixture::Endian::Native, fixture::Endian::Swapped}) {
+        fixture::SysFileBuilder b(endian);
+        b.Numeric("t").Formats(fixture::FormatWord(22, 40, 255), fixture::FormatWord(22, 40, 255));
+        b.Case({13171161600.5});
+        const std::string in = b.WriteTemp(), out = in + ".csv";
+        ASSERT_EQ(Conv(in + " " + out).exitCode, 0);
+        EXPECT_EQ(ReadText(out), "t\n2000-02-29 00:00:00.5000000000000000\n");
     }
 }
 
@@ -211,6 +338,9 @@ TEST(QoraConv, BadInputStopsAtItsLineAndLeavesNoOutput) {
          "in.csv line 3: \"x\" in column a is not a number."},
         {"a\nabcdef\n", "{\"variables\": [{\"name\": \"a\", \"type\": \"string\", \"width\": 3}]}",
          "in.csv line 2: the cell of a has 6 bytes, more than its width of 3."},
+        {"d\n2020-02-29\n2019-02-29\n",
+         "{\"variables\": [{\"name\": \"d\", \"type\": \"numeric\", \"format\": \"DATE11\"}]}",
+         "in.csv line 3: \"2019-02-29\" in column d is not a date"},
     };
     for (const Case& c : cases) {
         fixture::TempDir dir;

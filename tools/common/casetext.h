@@ -22,9 +22,12 @@ std::string CsvField(const std::string& text);
 class CaseLines {
   public:
     CaseLines(int handle, const std::vector<Variable>& variables);
-    // Appends the next case's line and its line feed to `out`; false after
-    // the last case. `number` counts cases from 1, for messages.
-    bool Next(std::string& out, long number);
+    // The most bytes a case's line can take, its line feed included.
+    size_t LongestLine() const { return fLongest; }
+    // Writes the next case's line and its line feed at `out`, which has room
+    // for LongestLine() bytes, and returns where it ends; null after the last
+    // case. `number` counts cases from 1, for messages.
+    char* Next(char* out, long number);
 
   private:
     int fHandle;
@@ -32,6 +35,7 @@ class CaseLines {
     double fSysmis;
     std::vector<size_t> fOffsets;  // of each variable's value in the case, in bytes
     std::vector<char> fCase;
+    size_t fLongest = 1;  // a line with no variables is its line feed
 };
 
 // How the cells of a CSV file write numbers and dates.
@@ -42,12 +46,14 @@ struct CellDialect {
 
 // A whole field as a number: blanks around it and a leading + allowed, NaN
 // (any case) the system-missing value. Infinities are no numbers.
-bool ParseNumber(std::string_view text, const CellDialect& dialect, double& value);
+// `decimals` gets the digits after the point of a number without exponent.
+bool ParseNumber(std::string_view text, const CellDialect& dialect, double& value,
+                 int* decimals = nullptr);
 // A field that says infinity: inf or infinity, any case, with a sign or none.
 bool IsInfinity(std::string_view text);
+// What a field holds as a date: none, a date, or a date and a time of day.
+enum DateForm { kNoDate, kDateOnly, kDateAndTime };
 // A whole field as a date yyyy-mm-dd, dd.mm.yyyy or mm/dd/yyyy (dd/mm/yyyy
-// when dayFirst), blanks around it allowed; when `withTime`, a time
-// hh:mm[:ss[.fff]] may follow after a blank or a T. `fraction` gets the
-// digits of the seconds' fraction.
-bool ParseDate(std::string_view text, bool withTime, const CellDialect& dialect, double& value,
-               int& fraction);
+// when dayFirst), blanks around it allowed, and a time hh:mm[:ss[.fff]] after
+// a blank or a T. `fraction` gets the digits of the seconds' fraction.
+DateForm ParseDate(std::string_view text, const CellDialect& dialect, double& value, int& fraction);

@@ -7,14 +7,13 @@
 
 #include "status.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr size_t kBufferSize = 1 << 20;
-constexpr uint64_t kOnes = 0x0101010101010101;
-
-// The high bit of each byte of word that is zero. Above the lowest zero
-// byte, others may be marked too.
-uint64_t ZeroBytes(uint64_t word) { return (word - kOnes) & ~word & (kOnes << 7); }
 
 }  // namespace
 
@@ -83,25 +82,44 @@ void CsvReader::Refill() {
     else if (kept == fBuffer.size())
         fBuffer.resize(2 * fBuffer.size());
     fPos = 0;
+    fBlock = kNoBlock;
     const size_t read = std::fread(fBuffer.data() + kept, 1, fBuffer.size() - kept, fFile);
     if (std::ferror(fFile)) Refuse(fLine, "reading failed.");
     fEnd = kept + read;
     fAtEnd = read == 0;
 }
 
-const char* CsvReader::CellEnd(const char* p, const char* end) const {
-#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    // Eight bytes at a time: the first of them, in memory order, that stops.
-    const uint64_t delimiter = kOnes * static_cast<unsigned char>(fDelimiter);
-    for (; end - p >= 8; p += 8) {
-        uint64_t word;
-        std::memcpy(&word, p, sizeof word);
-        const uint64_t stops = ZeroBytes(word ^ delimiter) | ZeroBytes(word ^ (kOnes * '\n')) |
-                               ZeroBytes(word ^ (kOnes * '\r')) | ZeroBytes(word);
-        if (stops != 0) return p + __builtin_ctzll(stops) / 8;
+uint64_t CsvReader::StopMask(const char* p) const {
+#if defined(__SSE2__)
+    const __m128i delimiter = _mm_set1_epi8(fDelimiter);
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i nul = _mm_setzero_si128();
+    uint64_t mask = 0;
+    for (int i = 0; i < 4; ++i) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+        const __m128i stops =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, delimiter), _mm_cmpeq_epi8(bytes, lf)),
+                         _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, nul)));
+        mask |= uint64_t(uint32_t(_mm_movemask_epi8(stops))) << (16 * i);
     }
+    return mask;
+#else
+    uint64_t mask = 0;
+    for (size_t i = 0; i < kBlock; ++i) mask |= uint64_t(IsStop(p[i])) << i;
+    return mask;
 #endif
-    while (p < end && *p != fDelimiter && *p != '\n' && *p != '\r' && *p != '\0') ++p;
+}
+
+const char* CsvReader::CellEndAfterBlock(const char* p, const char* end) {
+    const char* const data = fBuffer.data();
+    if (size_t(p - data) - fBlock < kBlock) p = data + fBlock + kBlock;
+    for (; size_t(end - p) >= kBlock; p += kBlock) {
+        fBlock = size_t(p - data);
+        fStops = StopMask(p);
+        if (fStops != 0) return p + Lowest(fStops);
+    }
+    while (p < end && !IsStop(*p)) ++p;
     return p;
 }
 

@@ -42,7 +42,29 @@ class CsvReader {
     // False when the buffer ends before the row does and the file goes on.
     bool ScanRow(std::vector<std::string_view>& fields, size_t& next, long& line);
     // The first byte from p on that ends an unquoted cell or is NUL, or end.
-    const char* CellEnd(const char* p, const char* end) const;
+    // The stops are found a block at a time, and kept for the cells after.
+    const char* CellEnd(const char* p, const char* end) {
+        const size_t offset = size_t(p - fBuffer.data()) - fBlock;
+        if (offset < kBlock) {
+            const uint64_t ahead = fStops >> offset;
+            if (ahead != 0) return p + Lowest(ahead);
+        }
+        return CellEndAfterBlock(p, end);
+    }
+    // CellEnd past the block whose stops are known.
+    const char* CellEndAfterBlock(const char* p, const char* end);
+    // A bit for each of the kBlock bytes from p that is a stop.
+    uint64_t StopMask(const char* p) const;
+    bool IsStop(char c) const { return c == fDelimiter || c == '\n' || c == '\r' || c == '\0'; }
+    static int Lowest(uint64_t bits) {
+#if defined(__GNUC__)
+        return __builtin_ctzll(bits);
+#else
+        int n = 0;
+        for (; (bits & 1) == 0; bits >>= 1) ++n;
+        return n;
+#endif
+    }
     [[noreturn]] void Refuse(long line, const std::string& sentence) const;
 
     std::string fName;
@@ -50,6 +72,10 @@ class CsvReader {
     std::FILE* fFile;
     std::vector<char> fBuffer;
     std::vector<size_t> fEscaped;  // fields of the row being read with doubled quotes
+    static constexpr size_t kBlock = 64;
+    static constexpr size_t kNoBlock = size_t(-1) / 2;
+    size_t fBlock = kNoBlock;  // where the block whose stops are known begins in the buffer
+    uint64_t fStops = 0;       // of that block
     size_t fPos = 0;
     size_t fEnd = 0;
     bool fAtEnd = false;  // the buffer holds the rest of the file

@@ -136,30 +136,28 @@ void EmptyMissing(std::vector<std::string_view>& row, const std::vector<std::str
         if (std::find(missing.begin(), missing.end(), cell) != missing.end()) cell = {};
 }
 
-bool HasExponent(std::string_view cell) {
-    return std::any_of(cell.begin(), cell.end(), [](char c) { return c == 'e' || c == 'E'; });
-}
-
+// `counted`: the summary counts the cells of each way of reading; else a
+// column all of whose ways have failed only needs its widest cell.
 void Observe(Column& column, std::string_view cell, const CsvReader& csv,
-             const CellDialect& dialect) {
+             const CellDialect& dialect, bool counted) {
     if (cell.empty()) return;
     ++column.filled;
     column.widest = std::max(column.widest, cell.size());
+    if (!counted && !column.numbers.all && !column.dates.all && !column.dateTimes.all) return;
     double value;
-    int fraction = 0;
-    const bool number = ParseNumber(cell, dialect, value) || IsInfinity(cell);
+    int fraction = 0, decimals = 0;
+    // No date reads as a number (its two separators see to that), so a
+    // column of dates is spared reading them as numbers.
+    DateForm form = kNoDate;
+    if (column.dateTimes.all) form = ParseDate(cell, dialect, value, fraction);
+    const bool number =
+        form == kNoDate && (ParseNumber(cell, dialect, value, &decimals) || IsInfinity(cell));
     column.numbers.See(number, csv, cell);
-    const size_t point = number ? cell.find(dialect.decimal) : std::string::npos;
-    if (point != std::string::npos && !HasExponent(cell)) {
-        size_t last = cell.size();  // after the last digit
-        while (last > 0 && (cell[last - 1] < '0' || cell[last - 1] > '9')) --last;
-        const size_t digits = last - std::min(point + 1, cell.size());
-        column.decimals = std::max(column.decimals, int(std::min<size_t>(16, digits)));
-    }
-    // No number reads as a date, and a date without a time reads as both.
-    const bool date = !number && ParseDate(cell, false, dialect, value, fraction);
-    column.dates.See(date, csv, cell);
-    const bool dateTime = date || (!number && ParseDate(cell, true, dialect, value, fraction));
+    if (number) column.decimals = std::max(column.decimals, std::min(16, decimals));
+    // A date without a time reads as both.
+    if (!number && !column.dateTimes.all) form = ParseDate(cell, dialect, value, fraction);
+    column.dates.See(form == kDateOnly, csv, cell);
+    const bool dateTime = form != kNoDate;
     column.dateTimes.See(dateTime, csv, cell);
     if (dateTime) column.fraction = std::max(column.fraction, fraction);
 }
@@ -179,7 +177,8 @@ void ObserveRows(CsvReader& csv, std::vector<Column>& columns, const Options& op
     while (csv.NextRow(row)) {
         CheckRowLength(row, columns.size(), csv);
         EmptyMissing(row, options.missing);
-        for (size_t i = 0; i < row.size(); ++i) Observe(columns[i], row[i], csv, options.dialect);
+        for (size_t i = 0; i < row.size(); ++i)
+            Observe(columns[i], row[i], csv, options.dialect, !options.quiet);
     }
 }
 
@@ -270,8 +269,10 @@ void DefineVariables(int handle, std::vector<Column>& columns, int names,
 
 bool ReadCell(Column::Kind kind, std::string_view cell, const CellDialect& dialect, double& value) {
     int fraction = 0;
-    if (kind == Column::kDate && ParseDate(cell, false, dialect, value, fraction)) return true;
-    if (kind == Column::kDateTime && ParseDate(cell, true, dialect, value, fraction)) return true;
+    if (kind == Column::kDate || kind == Column::kDateTime) {
+        const DateForm form = ParseDate(cell, dialect, value, fraction);
+        if (form == kDateOnly || (form == kDateAndTime && kind == Column::kDateTime)) return true;
+    }
     return ParseNumber(cell, dialect, value);
 }
 
@@ -337,7 +338,8 @@ void WriteCases(int handle, CsvReader& csv, std::vector<Column>& columns, const 
         EmptyMissing(row, options.missing);
         std::copy(blank.begin(), blank.end(), record.begin());
         for (size_t i = 0; i < row.size(); ++i) {
-            if (observe && columns[i].type != 0) Observe(columns[i], row[i], csv, options.dialect);
+            if (observe && columns[i].type != 0)
+                Observe(columns[i], row[i], csv, options.dialect, true);
             if (!row[i].empty())
                 SetValue(record.data() + offsets[i], columns[i], row[i], csv, options.dialect);
         }

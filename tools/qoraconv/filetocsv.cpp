@@ -42,20 +42,26 @@ struct ReadHandle {
 };
 
 void WriteCases(int handle, const std::vector<Variable>& variables, std::FILE* out) {
-    std::string lines;
+    std::string header;
     for (size_t i = 0; i < variables.size(); ++i)
-        lines += (i ? "," : "") + CsvField(variables[i].name);
-    lines += '\n';
+        header += (i ? "," : "") + CsvField(variables[i].name);
+    header += '\n';
+    std::fwrite(header.data(), 1, header.size(), out);
     CaseLines cases(handle, variables);
+    // Lines gather until a chunk is full; the next line always fits after.
+    std::vector<char> lines(kChunk + cases.LongestLine());
+    char* const chunkEnd = lines.data() + kChunk;
+    char* end = lines.data();
     Progress progress;
-    for (long number = 1; cases.Next(lines, number); ++number) {
-        if (lines.size() >= kChunk) {
-            std::fwrite(lines.data(), 1, lines.size(), out);
-            lines.clear();
+    for (long number = 1; char* const next = cases.Next(end, number); ++number) {
+        end = next;
+        if (end >= chunkEnd) {
+            std::fwrite(lines.data(), 1, size_t(end - lines.data()), out);
+            end = lines.data();
         }
         progress.CaseDone();
     }
-    std::fwrite(lines.data(), 1, lines.size(), out);
+    std::fwrite(lines.data(), 1, size_t(end - lines.data()), out);
 }
 
 }  // namespace
