@@ -6,18 +6,70 @@
 // The files are written once per size by a direct writer of the layout, the
 // same way the reading benchmark writes its files.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <malloc.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <new>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "bench_files.h"
 #include "qoraio32.h"
+
+// Every operator new of the process, the library's included, comes here so
+// that an open can be charged with its allocations and with the most heap it
+// held at once. Relaxed counters: the opens are measured on one thread, and
+// the other benchmarks' threads only need to leave the counts whole.
+namespace {
+std::atomic<int64_t> gAllocations{0};
+std::atomic<int64_t> gLiveBytes{0};
+std::atomic<int64_t> gPeakBytes{0};
+
+void* Allocate(size_t size) {
+    void* block = std::malloc(size ? size : 1);
+    if (!block) throw std::bad_alloc();
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    const int64_t live =
+        gLiveBytes.fetch_add(int64_t(malloc_usable_size(block)), std::memory_order_relaxed) +
+        int64_t(malloc_usable_size(block));
+    if (live > gPeakBytes.load(std::memory_order_relaxed))
+        gPeakBytes.store(live, std::memory_order_relaxed);
+    return block;
+}
+void Release(void* block) {
+    if (!block) return;
+    gLiveBytes.fetch_sub(int64_t(malloc_usable_size(block)), std::memory_order_relaxed);
+    std::free(block);
+}
+}  // namespace
+
+void* operator new(size_t size) { return Allocate(size); }
+void* operator new[](size_t size) { return Allocate(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return Allocate(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void* operator new[](size_t size, const std::nothrow_t& tag) noexcept {
+    return operator new(size, tag);
+}
+void operator delete(void* block) noexcept { Release(block); }
+void operator delete[](void* block) noexcept { Release(block); }
+void operator delete(void* block, size_t) noexcept { Release(block); }
+void operator delete[](void* block, size_t) noexcept { Release(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { Release(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { Release(block); }
 
 namespace {
 
@@ -279,25 +331,52 @@ int64_t HeapInUse() {
     return int64_t(info.uordblks + info.hblkhd);
 }
 
+// The file holds the header and the dictionary and no cases: its size is
+// the bytes of the records the dictionary is read from.
 void OpenShape(benchmark::State& state, const std::function<std::string(int)>& write) {
     const int n = int(state.range(0));
     const std::string path = write(n);
     const double fileBytes = double(std::filesystem::file_size(path));
-    int64_t held = 0;
+    int64_t held = 0, peak = 0, allocations = 0;
     for (auto _ : state) {
         const int64_t before = HeapInUse();
+        const int64_t allocationsBefore = gAllocations.load();
+        const int64_t liveBefore = gLiveBytes.load();
+        gPeakBytes.store(liveBefore);
         int handle = -1;
         if (qoraOpenRead(path.c_str(), &handle) != QORA_STATUS_OK) {
             state.SkipWithError("qoraOpenRead failed");
             break;
         }
         held = HeapInUse() - before;
+        peak = gPeakBytes.load() - liveBefore;
+        allocations = gAllocations.load() - allocationsBefore;
         qoraCloseRead(handle);
     }
     std::filesystem::remove(path);
     state.counters["file_MB"] = fileBytes / 1e6;
     state.counters["heap_per_file_byte"] = double(held) / fileBytes;
+    state.counters["peak_per_file_byte"] = double(peak) / fileBytes;
+    state.counters["allocations_per_n"] = double(allocations) / n;
     state.SetComplexityN(n);
+}
+
+// The floor of opening: the same file read() whole and every byte touched.
+void ReadAndTouch(benchmark::State& state, const std::function<std::string(int)>& write) {
+    const std::string path = write(int(state.range(0)));
+    std::vector<unsigned char> bytes(std::filesystem::file_size(path));
+    for (auto _ : state) {
+        const int fd = open(path.c_str(), O_RDONLY);
+        size_t got = 0;
+        for (ssize_t n;
+             got < bytes.size() && (n = read(fd, bytes.data() + got, bytes.size() - got)) > 0;)
+            got += size_t(n);
+        close(fd);
+        unsigned sum = 0;
+        for (unsigned char byte : bytes) sum += byte;
+        benchmark::DoNotOptimize(sum);
+    }
+    std::filesystem::remove(path);
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
@@ -324,6 +403,10 @@ BENCHMARK_CAPTURE(OpenShape, VeryLongStrings, VeryLongStrings)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Complexity(benchmark::oNLogN);
+BENCHMARK_CAPTURE(ReadAndTouch, PlainDictionary, PlainDictionary)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(OpenShape, PlainDictionary, PlainDictionary)
     ->RangeMultiplier(10)
     ->Range(10000, 100000)
