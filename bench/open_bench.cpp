@@ -27,9 +27,11 @@
 
 // Every operator new of the process, the library's included, comes here so
 // that an open can be charged with its allocations and with the most heap it
-// held at once. Relaxed counters: the opens are measured on one thread, and
-// the other benchmarks' threads only need to leave the counts whole.
+// held at once. Only while gCounting is set: the timed opens pay nothing for
+// it. The counters start at 0 with the count; a block made before and freed
+// within lowers them, which an open hardly does.
 namespace {
+std::atomic<bool> gCounting{false};
 std::atomic<int64_t> gAllocations{0};
 std::atomic<int64_t> gLiveBytes{0};
 std::atomic<int64_t> gPeakBytes{0};
@@ -37,18 +39,49 @@ std::atomic<int64_t> gPeakBytes{0};
 void* Allocate(size_t size) {
     void* block = std::malloc(size ? size : 1);
     if (!block) throw std::bad_alloc();
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    const int64_t live =
-        gLiveBytes.fetch_add(int64_t(malloc_usable_size(block)), std::memory_order_relaxed) +
-        int64_t(malloc_usable_size(block));
-    if (live > gPeakBytes.load(std::memory_order_relaxed))
-        gPeakBytes.store(live, std::memory_order_relaxed);
+    if (gCounting.load(std::memory_order_relaxed)) {
+        gAllocations.fetch_add(1, std::memory_order_relaxed);
+        const int64_t bytes = int64_t(malloc_usable_size(block));
+        const int64_t live = gLiveBytes.fetch_add(bytes, std::memory_order_relaxed) + bytes;
+        if (live > gPeakBytes.load(std::memory_order_relaxed))
+            gPeakBytes.store(live, std::memory_order_relaxed);
+    }
     return block;
 }
 void Release(void* block) {
-    if (!block) return;
-    gLiveBytes.fetch_sub(int64_t(malloc_usable_size(block)), std::memory_order_relaxed);
+    if (block && gCounting.load(std::memory_order_relaxed))
+        gLiveBytes.fetch_sub(int64_t(malloc_usable_size(block)), std::memory_order_relaxed);
     std::free(block);
+}
+
+// What one open of a file takes from the heap.
+struct OpenCost {
+    int64_t allocations = 0;
+    int64_t peakBytes = 0;  // at most at once, while opening
+    int64_t heldBytes = 0;  // kept by the open file, as the allocator counts it
+};
+// Bytes the heap holds now: what an open file keeps is the difference.
+int64_t HeapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return int64_t(info.uordblks + info.hblkhd);
+}
+
+// Zero allocations when the file does not open.
+OpenCost CountOpen(const std::string& path) {
+    gAllocations = 0;
+    gLiveBytes = 0;
+    gPeakBytes = 0;
+    const int64_t before = HeapInUse();
+    gCounting = true;
+    int handle = -1;
+    const bool opened = qoraOpenRead(path.c_str(), &handle) == QORA_STATUS_OK;
+    gCounting = false;
+    OpenCost cost;
+    if (opened) {
+        cost = {gAllocations.load(), gPeakBytes.load(), HeapInUse() - before};
+        qoraCloseRead(handle);
+    }
+    return cost;
 }
 }  // namespace
 
@@ -325,39 +358,27 @@ std::string RepeatedNames(int n) {
     return d.Write("repeated" + std::to_string(n));
 }
 
-// Bytes the heap holds now: what an open file keeps is the difference.
-int64_t HeapInUse() {
-    const struct mallinfo2 info = mallinfo2();
-    return int64_t(info.uordblks + info.hblkhd);
-}
-
 // The file holds the header and the dictionary and no cases: its size is
 // the bytes of the records the dictionary is read from.
 void OpenShape(benchmark::State& state, const std::function<std::string(int)>& write) {
     const int n = int(state.range(0));
     const std::string path = write(n);
     const double fileBytes = double(std::filesystem::file_size(path));
-    int64_t held = 0, peak = 0, allocations = 0;
+    const OpenCost cost = CountOpen(path);
+    if (cost.allocations == 0) state.SkipWithError("qoraOpenRead failed");
     for (auto _ : state) {
-        const int64_t before = HeapInUse();
-        const int64_t allocationsBefore = gAllocations.load();
-        const int64_t liveBefore = gLiveBytes.load();
-        gPeakBytes.store(liveBefore);
         int handle = -1;
         if (qoraOpenRead(path.c_str(), &handle) != QORA_STATUS_OK) {
             state.SkipWithError("qoraOpenRead failed");
             break;
         }
-        held = HeapInUse() - before;
-        peak = gPeakBytes.load() - liveBefore;
-        allocations = gAllocations.load() - allocationsBefore;
         qoraCloseRead(handle);
     }
     std::filesystem::remove(path);
     state.counters["file_MB"] = fileBytes / 1e6;
-    state.counters["heap_per_file_byte"] = double(held) / fileBytes;
-    state.counters["peak_per_file_byte"] = double(peak) / fileBytes;
-    state.counters["allocations_per_n"] = double(allocations) / n;
+    state.counters["heap_per_file_byte"] = double(cost.heldBytes) / fileBytes;
+    state.counters["peak_per_file_byte"] = double(cost.peakBytes) / fileBytes;
+    state.counters["allocations_per_n"] = double(cost.allocations) / n;
     state.SetComplexityN(n);
 }
 
