@@ -372,7 +372,10 @@ void OpenShape(benchmark::State& state, const std::function<std::string(int)>& w
             state.SkipWithError("qoraOpenRead failed");
             break;
         }
+        // Closing is not opening: its time stays out.
+        state.PauseTiming();
         qoraCloseRead(handle);
+        state.ResumeTiming();
     }
     std::filesystem::remove(path);
     state.counters["file_MB"] = fileBytes / 1e6;
