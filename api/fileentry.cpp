@@ -38,8 +38,9 @@ SystemFileDataSource* FileEntry::SystemFileOrParent() const {
 
 int FileEntry::BuildNameIndex() {
     fNameIndex.Reset(size_t(fpDataSource->ColumnCount()));
+    char buffer[kKeySize];
     for (int i = 0; i < fpDataSource->ColumnCount(); ++i) {
-        if (!fNameIndex.Insert(fpDataSource->GetVariable(i).GetKey(), i))
+        if (!fNameIndex.Insert(fpDataSource->GetVariable(i).KeyView(buffer), i))
             return QORA_STATUS_BAD_FILE;
     }
     return QORA_STATUS_OK;

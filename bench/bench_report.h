@@ -75,7 +75,14 @@ class TargetReporter : public benchmark::ConsoleReporter {
         Ratio("encoding: WriteWholeCaseOut/compressed:1 / MemcpyBaseline",
               Rate("WriteWholeCaseOut/compressed:1"), Rate("MemcpyBaseline"), ">=0.50");
         Figure("ns per name: GetVarHandle (code-page mode)", PerValue("GetVarHandle"), "");
-        if (fByCpu) return;  // the second reader's time is not in the figures
+        const char* const plain = "OpenShape/PlainDictionary/100000";
+        Ratio("opening: OpenShape/PlainDictionary/100000 / ReadAndTouch of it", Seconds(plain),
+              Seconds("ReadAndTouch/PlainDictionary/100000"), "<=20");
+        Figure("  heap allocations per variable", Counter(plain, "allocations_per_n"), "<=5");
+        if (fByCpu) {
+            return;  // the second reader's time is not in the figures; memory is not a time
+        }
+        PrintDictionaryMemory();
         for (const char* parallel :
              {"ParallelWholeCaseIn/compressed:0", "ParallelWholeCaseIn/compressed:1"}) {
             Ratio(("two readers: " + std::string(parallel) + " / ParallelReadBaseline").c_str(),
@@ -86,6 +93,24 @@ class TargetReporter : public benchmark::ConsoleReporter {
         // Locating the second reader's first case, beside reading up to it.
         Ratio("s: SeekMiddleCase/compressed:1 / half of WholeCaseIn/compressed:1",
               Seconds("SeekMiddleCase/compressed:1"), Seconds(compressed) / 2, "");
+    }
+
+    // Each shape at the largest size it was opened at: the most heap the
+    // open took at once, and what the open file keeps, against the bytes of
+    // the records the dictionary came from.
+    void PrintDictionaryMemory() const {
+        std::map<std::string, std::string> largest;  // by shape
+        for (const auto& [name, figures] : fFigures) {
+            // Sizes ten times apart come in order of size.
+            if (name.rfind("OpenShape/", 0) == 0) largest[name.substr(0, name.rfind('/'))] = name;
+        }
+        for (const auto& [shape, name] : largest) {
+            const double fileMB = Counter(name, "file_MB");
+            Ratio(("heap of opening at its peak / file: " + name.substr(10)).c_str(),
+                  Counter(name, "peak_per_file_byte") * fileMB, fileMB, "<=4");
+            Ratio("  held once open / file", Counter(name, "heap_per_file_byte") * fileMB, fileMB,
+                  "");
+        }
     }
 
     struct Figures {

@@ -6,18 +6,103 @@
 // The files are written once per size by a direct writer of the layout, the
 // same way the reading benchmark writes its files.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <malloc.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <new>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "bench_files.h"
 #include "qoraio32.h"
+
+// Every operator new of the process, the library's included, comes here so
+// that an open can be charged with its allocations and with the most heap it
+// held at once. Only while gCounting is set: the timed opens pay nothing for
+// it. The counters start at 0 with the count; a block made before and freed
+// within lowers them, which an open hardly does.
+namespace {
+std::atomic<bool> gCounting{false};
+std::atomic<int64_t> gAllocations{0};
+std::atomic<int64_t> gLiveBytes{0};
+std::atomic<int64_t> gPeakBytes{0};
+
+void* Allocate(size_t size) {
+    void* block = std::malloc(size ? size : 1);
+    if (!block) throw std::bad_alloc();
+    if (gCounting.load(std::memory_order_relaxed)) {
+        gAllocations.fetch_add(1, std::memory_order_relaxed);
+        const int64_t bytes = int64_t(malloc_usable_size(block));
+        const int64_t live = gLiveBytes.fetch_add(bytes, std::memory_order_relaxed) + bytes;
+        if (live > gPeakBytes.load(std::memory_order_relaxed))
+            gPeakBytes.store(live, std::memory_order_relaxed);
+    }
+    return block;
+}
+void Release(void* block) {
+    if (block && gCounting.load(std::memory_order_relaxed))
+        gLiveBytes.fetch_sub(int64_t(malloc_usable_size(block)), std::memory_order_relaxed);
+    std::free(block);
+}
+
+// What one open of a file takes from the heap.
+struct OpenCost {
+    int64_t allocations = 0;
+    int64_t peakBytes = 0;  // at most at once, while opening
+    int64_t heldBytes = 0;  // kept by the open file, as the allocator counts it
+};
+// Bytes the heap holds now: what an open file keeps is the difference.
+int64_t HeapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return int64_t(info.uordblks + info.hblkhd);
+}
+
+// Zero allocations when the file does not open.
+OpenCost CountOpen(const std::string& path) {
+    gAllocations = 0;
+    gLiveBytes = 0;
+    gPeakBytes = 0;
+    const int64_t before = HeapInUse();
+    gCounting = true;
+    int handle = -1;
+    const bool opened = qoraOpenRead(path.c_str(), &handle) == QORA_STATUS_OK;
+    gCounting = false;
+    OpenCost cost;
+    if (opened) {
+        cost = {gAllocations.load(), gPeakBytes.load(), HeapInUse() - before};
+        qoraCloseRead(handle);
+    }
+    return cost;
+}
+}  // namespace
+
+void* operator new(size_t size) { return Allocate(size); }
+void* operator new[](size_t size) { return Allocate(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return Allocate(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void* operator new[](size_t size, const std::nothrow_t& tag) noexcept {
+    return operator new(size, tag);
+}
+void operator delete(void* block) noexcept { Release(block); }
+void operator delete[](void* block) noexcept { Release(block); }
+void operator delete(void* block, size_t) noexcept { Release(block); }
+void operator delete[](void* block, size_t) noexcept { Release(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { Release(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { Release(block); }
 
 namespace {
 
@@ -273,31 +358,49 @@ std::string RepeatedNames(int n) {
     return d.Write("repeated" + std::to_string(n));
 }
 
-// Bytes the heap holds now: what an open file keeps is the difference.
-int64_t HeapInUse() {
-    const struct mallinfo2 info = mallinfo2();
-    return int64_t(info.uordblks + info.hblkhd);
-}
-
+// The file holds the header and the dictionary and no cases: its size is
+// the bytes of the records the dictionary is read from.
 void OpenShape(benchmark::State& state, const std::function<std::string(int)>& write) {
     const int n = int(state.range(0));
     const std::string path = write(n);
     const double fileBytes = double(std::filesystem::file_size(path));
-    int64_t held = 0;
+    const OpenCost cost = CountOpen(path);
+    if (cost.allocations == 0) state.SkipWithError("qoraOpenRead failed");
     for (auto _ : state) {
-        const int64_t before = HeapInUse();
         int handle = -1;
         if (qoraOpenRead(path.c_str(), &handle) != QORA_STATUS_OK) {
             state.SkipWithError("qoraOpenRead failed");
             break;
         }
-        held = HeapInUse() - before;
+        // Closing is not opening: its time stays out.
+        state.PauseTiming();
         qoraCloseRead(handle);
+        state.ResumeTiming();
     }
     std::filesystem::remove(path);
     state.counters["file_MB"] = fileBytes / 1e6;
-    state.counters["heap_per_file_byte"] = double(held) / fileBytes;
+    state.counters["heap_per_file_byte"] = double(cost.heldBytes) / fileBytes;
+    state.counters["peak_per_file_byte"] = double(cost.peakBytes) / fileBytes;
+    state.counters["allocations_per_n"] = double(cost.allocations) / n;
     state.SetComplexityN(n);
+}
+
+// The floor of opening: the same file read() whole and every byte touched.
+void ReadAndTouch(benchmark::State& state, const std::function<std::string(int)>& write) {
+    const std::string path = write(int(state.range(0)));
+    std::vector<unsigned char> bytes(std::filesystem::file_size(path));
+    for (auto _ : state) {
+        const int fd = open(path.c_str(), O_RDONLY);
+        size_t got = 0;
+        for (ssize_t n;
+             got < bytes.size() && (n = read(fd, bytes.data() + got, bytes.size() - got)) > 0;)
+            got += size_t(n);
+        close(fd);
+        unsigned sum = 0;
+        for (unsigned char byte : bytes) sum += byte;
+        benchmark::DoNotOptimize(sum);
+    }
+    std::filesystem::remove(path);
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
@@ -324,6 +427,10 @@ BENCHMARK_CAPTURE(OpenShape, VeryLongStrings, VeryLongStrings)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Complexity(benchmark::oNLogN);
+BENCHMARK_CAPTURE(ReadAndTouch, PlainDictionary, PlainDictionary)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(OpenShape, PlainDictionary, PlainDictionary)
     ->RangeMultiplier(10)
     ->Range(10000, 100000)

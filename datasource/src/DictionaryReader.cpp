@@ -73,6 +73,8 @@ class DictionaryReader {
     void ReadVariable();
     void ReadValueLabels();
     QORA_VLMap LabelMap(int type) const;
+    // The map for variables of the type, from the model of its cut.
+    QORA_VLMap MapOfType(int type);
     void AttachValueLabels();
     void ReadDocuments();
     void ReadExtension();
@@ -256,26 +258,36 @@ void DictionaryReader::ReadValueLabels() {
 // many widths costs its labels once.
 void DictionaryReader::AttachValueLabels() {
     const bool numeric = fSource.GetVariable(fIndexes[0]).GetType() == 0;
+    // The map of the type met last, and those of the types met before it:
+    // most records list variables of one type, which then need no node.
+    int type = -1;
+    QORA_VLMap map;
     std::map<int, QORA_VLMap> byType;
     fByCut.clear();
     for (int index : fIndexes) {
         QORA_Variable& var = fSource.GetVariable(index);
-        const int type = var.GetType();
-        if ((type == 0) != numeric) continue;
-        auto found = byType.find(type);
-        if (found == byType.end()) {
-            const int cut = std::min<int>(type, kValueUnit);
-            auto model = std::find_if(fByCut.begin(), fByCut.end(),
-                                      [cut](const auto& entry) { return entry.first == cut; });
-            if (model == fByCut.end()) model = fByCut.emplace(model, cut, LabelMap(type));
-            // A model that already has the type goes to its variables as it is.
-            QORA_VLMap map = model->second;
-            if (map.KeyType() != type) map.SetKeyType(type);
-            found = byType.emplace(type, map).first;
+        const int varType = var.GetType();
+        if ((varType == 0) != numeric) continue;
+        if (varType != type) {
+            if (type >= 0) byType.try_emplace(type, map);
+            type = varType;
+            const auto found = byType.find(type);
+            map = found == byType.end() ? MapOfType(type) : found->second;
         }
-        var.SetValueLabels(found->second);
+        var.SetValueLabels(map);
     }
     fByCut.clear();
+}
+
+QORA_VLMap DictionaryReader::MapOfType(int type) {
+    const int cut = std::min<int>(type, kValueUnit);
+    auto model = std::find_if(fByCut.begin(), fByCut.end(),
+                              [cut](const auto& entry) { return entry.first == cut; });
+    if (model == fByCut.end()) model = fByCut.emplace(model, cut, LabelMap(type));
+    // A model that already has the type goes to its variables as it is.
+    QORA_VLMap map = model->second;
+    if (map.KeyType() != type) map.SetKeyType(type);
+    return map;
 }
 
 QORA_VLMap DictionaryReader::LabelMap(int type) const {

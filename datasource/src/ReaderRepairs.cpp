@@ -60,14 +60,16 @@ void RepairNames(QORA_DataSource& source) {
     // are those of variables that keep their names, one after another in a
     // string reserved in full for the table to point into.
     NameTable keys(size_t(source.ColumnCount()));
+    char buffer[kKeySize];
     size_t bytes = 0;
-    for (int i = 0; i < source.ColumnCount(); ++i) bytes += source.GetVariable(i).GetKey().size();
+    for (int i = 0; i < source.ColumnCount(); ++i)
+        bytes += source.GetVariable(i).KeyView(buffer).size();
     std::string kept;
     kept.reserve(bytes);
     std::vector<int> marked;
     for (int i = 0; i < source.ColumnCount(); ++i) {
         const QORA_Variable& var = source.GetVariable(i);
-        const std::string key = var.GetKey();
+        const std::string_view key = var.KeyView(buffer);
         kept += key;
         if (!IsAcceptableName(var.GetName()) ||
             !keys.Insert(std::string_view(kept).substr(kept.size() - key.size()), i)) {

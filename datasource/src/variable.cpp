@@ -52,21 +52,25 @@ QORA_Format DefaultFormat(int type) {
     return type == 0 ? QORA_Format{5, 8, 2} : QORA_Format{1, type, 0};
 }
 
-std::string MakeLookupKey(const char* name, size_t length) {
+size_t WriteLookupKey(const char* name, size_t length, char (&key)[kKeySize + 1]) {
     while (length > 0 && name[length - 1] == ' ') --length;
-    if (length == 0) return std::string();
-    char key[kKeySize + 1] = {};
+    if (length == 0) return 0;
     int error = 0;
     const int n =
         mbToUpper(name, static_cast<int>(std::min<size_t>(length, INT_MAX)), key, kKeySize, &error);
-    return std::string(key, std::clamp(n, 0, static_cast<int>(kKeySize)));
+    return size_t(std::clamp(n, 0, static_cast<int>(kKeySize)));
+}
+
+std::string MakeLookupKey(const char* name, size_t length) {
+    char key[kKeySize + 1] = {};
+    return std::string(key, WriteLookupKey(name, length, key));
 }
 
 namespace {
 
 char AsciiUpper(char c) { return 'a' <= c && c <= 'z' ? char(c - 'a' + 'A') : c; }
 
-bool IsAsciiUpperOf(const std::string& key, const std::string& name) {
+bool IsAsciiUpperOf(std::string_view key, const std::string& name) {
     if (key.size() != name.size()) return false;
     for (size_t i = 0; i < key.size(); ++i)
         if (key[i] != AsciiUpper(name[i])) return false;
@@ -116,20 +120,29 @@ void QORA_Variable::SetName(const char* name, size_t length) {
     while (length > 0 && name[length - 1] == ' ') --length;
     QORA_VariableImpl& impl = Edit();
     impl.fName.assign(name, length);
-    std::string key = MakeLookupKey(impl.fName.data(), impl.fName.size());
+    // Made on the stack: most keys are not kept.
+    char buffer[kKeySize + 1] = {};
+    const std::string_view key(buffer,
+                               WriteLookupKey(impl.fName.data(), impl.fName.size(), buffer));
     impl.fKeyIsUpperName = IsAsciiUpperOf(key, impl.fName);
     if (!impl.fKeyIsUpperName)
-        impl.fRare.Make().fKey = std::move(key);
+        impl.fRare.Make().fKey = key;
     else if (impl.fRare.Get())
         impl.fRare.Make().fKey = std::string();
 }
 
 std::string QORA_Variable::GetKey() const {
+    char buffer[kKeySize];
+    return std::string(KeyView(buffer));
+}
+
+std::string_view QORA_Variable::KeyView(char (&buffer)[kKeySize]) const {
     const QORA_VariableImpl& impl = Impl();
     if (!impl.fKeyIsUpperName) return impl.fRare.Get()->fKey;
-    std::string key = impl.fName;
-    for (char& c : key) c = AsciiUpper(c);
-    return key;
+    // A name that is its own key in upper case is no longer than a key.
+    QORA_ASSERT(impl.fName.size() <= kKeySize);
+    std::transform(impl.fName.begin(), impl.fName.end(), buffer, AsciiUpper);
+    return std::string_view(buffer, impl.fName.size());
 }
 
 void QORA_Variable::SetType(int type) {

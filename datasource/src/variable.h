@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "varimpl.h"
 
@@ -28,6 +29,8 @@ QORA_Format DefaultFormat(int type);
 // The lookup key of a name: upper case, at most kKeySize bytes.
 enum { kKeySize = 128 };
 std::string MakeLookupKey(const char* name, size_t length);
+// The same key written into key; its size.
+size_t WriteLookupKey(const char* name, size_t length, char (&key)[kKeySize + 1]);
 
 class QORA_Variable : public QORA_Variable_Enumerations {
   public:
@@ -45,6 +48,9 @@ class QORA_Variable : public QORA_Variable_Enumerations {
 
     const std::string& GetName() const { return Impl().fName; }
     std::string GetKey() const;
+    // The key without a copy on the heap: in the variable or in buffer, valid
+    // while both are and the name is unchanged.
+    std::string_view KeyView(char (&buffer)[kKeySize]) const;
     void SetName(const char* name);
     void SetName(const char* name, size_t length);
 

@@ -120,8 +120,14 @@ TEST(VariableSetPrune, RemovesUnknownNamesThenEmptySets) {
 // name, key and missing values alone.
 TEST(VariableTest, KeysAndMissingValuesFollowTheirOwnCopy) {
     fixture::Utf8Mode utf8;
-    const std::string names[] = {
-        "", "v1", "ABC", "caf\xc3\xa9", "\xc3\xa9t\xc3\xa9_x", std::string(200, 'q')};
+    // A name as long as a key is its own key in upper case, and no longer.
+    const std::string names[] = {"",
+                                 "v1",
+                                 "ABC",
+                                 "caf\xc3\xa9",
+                                 "\xc3\xa9t\xc3\xa9_x",
+                                 std::string(kKeySize, 'q'),
+                                 std::string(200, 'q')};
     const std::string other = "Other\xc3\xa9";
     const double one = 1, two = 2;
     for (const std::string& name : names) {
