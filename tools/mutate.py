@@ -327,24 +327,60 @@ class Mutant:
         return False
 
 
+def equivalents():
+    """The survivors tools/mutate-survivors.txt lists, as "file:line: mutation"."""
+    try:
+        with open(os.path.join(ROOT, "tools", "mutate-survivors.txt"), encoding="utf-8") as f:
+            rows = [line.split("\t") for line in f if line.strip() and not line.startswith("#")]
+    except OSError:
+        return set()
+    return {f"{r[0]}:{r[1]}: {r[2]}" for r in rows if len(r) >= 3}
+
+
 def report(results, out):
     """Kill rates in total and per file, over the mutants that build and
-    change the compiled code."""
+    change the compiled code; results are (where, file, verdict)."""
     per_file = {}
-    for rel, verdict in results:
+    for _, rel, verdict in results:
         counts = per_file.setdefault(rel, [0, 0])
         if verdict in ("killed", "SURVIVED"):
             counts[1] += 1
             counts[0] += verdict == "killed"
     killed = sum(k for k, _ in per_file.values())
     built = sum(b for _, b in per_file.values())
-    count = {v: sum(1 for _, x in results if x == v) for v in ("does not build", "same code", "gone")}
+    count = {v: sum(1 for _, _, x in results if x == v) for v in ("does not build", "same code", "gone")}
     print(f"\n{killed} of {built} mutants that build killed ({100.0 * killed / max(built, 1):.1f}%); "
           f"{count['does not build']} did not build, {count['same code']} compiled to the same code, "
           f"{count['gone']} no longer found", file=out)
+    listed = equivalents()
+    survivors = [where for where, _, verdict in results if verdict == "SURVIVED"]
+    equivalent = sum(1 for where in survivors if where in listed)
+    print(f"{equivalent} survivors are listed as equivalent; killed of the others: {killed} of "
+          f"{built - equivalent} ({100.0 * killed / max(built - equivalent, 1):.1f}%)", file=out)
     for rel, (k, b) in sorted(per_file.items()):
         if b:
             print(f"  {rel}: {k} of {b} ({100.0 * k / b:.0f}%)", file=out)
+    print("survivors not listed as equivalent:", file=out)
+    for where in survivors:
+        if where not in listed:
+            print("  " + where, file=out)
+
+
+PROGRESS_RE = re.compile(r"^\[\d+/\d+\] ([^:]+):\d+: .*: (killed by .*|SURVIVED|does not build|same code|gone)$")
+
+
+def summarize(logs):
+    """The report of one or more runs' output, each mutant counted once."""
+    verdicts = {}
+    for log in logs:
+        with open(log, encoding="utf-8") as f:
+            for line in f:
+                m = PROGRESS_RE.match(line.rstrip("\n"))
+                if m:
+                    where = line.split("] ", 1)[1].rsplit(": ", 1)[0]
+                    verdict = "killed" if m.group(2).startswith("killed") else m.group(2)
+                    verdicts[where] = (where, m.group(1), verdict)
+    report(list(verdicts.values()), sys.stdout)
 
 
 def main():
@@ -363,7 +399,13 @@ def main():
                         help="write, one line per killed mutant, every test that kills it")
     parser.add_argument("--exclude", metavar="REGEX",
                         help="leave out the tests the regular expression names")
+    parser.add_argument("--summarize", metavar="LOG", nargs="+",
+                        help="report on the output of earlier runs (a later verdict for the "
+                             "same mutant replaces an earlier one) and stop")
     args = parser.parse_args()
+    if args.summarize:
+        summarize(args.summarize)
+        return 0
 
     if args.sample:
         sample = read_sample(args.sample)
@@ -405,7 +447,7 @@ def main():
                 else:
                     killers = suites.run()
                     verdict = "killed" if killers else "SURVIVED"
-        results.append((rel, verdict))
+        results.append((where, rel, verdict))
         if kills and killers:
             print("\t".join([where] + killers), file=kills, flush=True)
         if killers:
