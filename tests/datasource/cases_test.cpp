@@ -140,10 +140,10 @@ TEST(CompressedCodes, BothEncodersWriteTheCodesOfTheLayout) {
 }
 
 // 252 at the start, in the middle and at the end of blocks ends them; the
-// codes after it (253 among them) have no raw values.
+// codes after it (253 among them) have no raw values. Code 0 fills no cell.
 TEST(CompressedRead, Code252EndsItsBlock) {
-    Bytes data = {101, 252, 253, 253, 102, 102, 102, 102, 252, 253, 253, 253,
-                  253, 253, 253, 253, 103, 253, 104, 105, 106, 107, 108, 252};
+    Bytes data = {101, 252, 253, 253, 102, 102, 102, 102, 252, 253, 253, 253, 253, 253, 253, 253,
+                  0,   103, 0,   0,   0,   0,   0,   0,   253, 104, 105, 106, 107, 108, 252, 253};
     const Bytes quarter = SysFileBuilder().Unit(0.25);
     data.insert(data.end(), quarter.begin(), quarter.end());
     std::vector<Bytes> expect;
