@@ -171,6 +171,8 @@ TEST(Reader, CreationStampOfTheHeaderFields) {
         {"32 Dec 26", "17:16:43", -1.0}, {"04 Dec 26", "24:00:00", -1.0},
         {"04 Dec 26", "23:60:00", -1.0}, {"04 Dec 26", "23:59:60", -1.0},
         {"\0\0\0\0\0\0\0\0\0", "\0\0\0\0\0\0\0\0", -1.0},
+        // Bytes below the digits make years before 1970: 1582 is the first one taken.
+        {"31 Dec \x06" "2", "00:00:00", 6739200.0}, {"31 Dec \x06" "1", "00:00:00", -1.0},
         // clang-format on
     };
     for (const auto& [date, time, stamp] : rows) {
