@@ -181,6 +181,14 @@ TEST(FaultSweep, EveryFailingDeviceCallIsReportedAndLosesNothingWritten) {
             }
         }
     }
+    // Reading writes nothing: armed for writes alone, the fault counts no call.
+    const std::vector<Session> sessions = Sessions(false);
+    fixture::TempDir dir;
+    sessions.back().prepare(dir.Path());
+    qora::InjectFileFault({qora::kFileWrite, 1, EIO, false});
+    EXPECT_TRUE(sessions.back().run(dir.Path()));
+    EXPECT_EQ(qora::CountedFileCalls(), 0);
+    qora::InjectFileFault({});
 }
 
 // Each thread appends to a file of its own and reads it back, while the
