@@ -24,6 +24,7 @@ import os
 import random
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import time
@@ -253,14 +254,15 @@ def run_job(exe, cwd, tests, timeout, excluded):
     failed, left = [], [t for t in tests if not (excluded and re.search(excluded, t))]
     while left:
         env = dict(os.environ, GTEST_FILTER=":".join(left))
-        try:
-            p = subprocess.run(NICE + [exe], cwd=cwd, env=env, stdout=subprocess.PIPE,
-                               stderr=subprocess.STDOUT, timeout=timeout, text=True,
-                               errors="replace")
-            out, hung = p.stdout, False
-        except subprocess.TimeoutExpired as e:
-            out = e.stdout.decode(errors="replace") if isinstance(e.stdout, bytes) else (e.stdout or "")
-            hung, p = True, None
+        # A session of its own, so that a hang also ends the tools a test started.
+        with subprocess.Popen(NICE + [exe], cwd=cwd, env=env, stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, text=True, errors="replace",
+                              start_new_session=True) as p:
+            try:
+                out, hung = p.communicate(timeout=timeout)[0], False
+            except subprocess.TimeoutExpired:
+                os.killpg(p.pid, signal.SIGKILL)
+                out, hung = p.communicate()[0], True
         failed += [t for t in dict.fromkeys(FAILED_RE.findall(out)) if t not in failed]
         started = RUN_RE.findall(out)
         if hung:
