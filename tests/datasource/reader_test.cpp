@@ -564,6 +564,12 @@ TEST_P(Reader, MalformedAndIgnoredRecords) {
         std::unique_ptr<QORA_InputCaseIterator> it(source->NewIterator(nullptr));
         EXPECT_TRUE(it->ReadCase());
     }
+    // Segments that would run past the last variable are none.
+    SysFileBuilder last(GetParam());
+    last.Numeric("N");
+    last.String("L", 255);
+    last.LongNames().TextExtension(kVeryLongStringsExtension, "L=600\0\t"s);
+    EXPECT_EQ(OpenFixture(last)->ColumnCount(), 2);
 }
 
 // The view the opening factory puts over a file in another encoding than the
