@@ -182,8 +182,10 @@ def mutated_lines(root, rel, number, desc, text):
 
 
 def sync_tree(tree):
-    """Copies the work tree's files that differ into the mutant tree, keeping
-    the times of those that do not, so a second run rebuilds little."""
+    """Copies the work tree's files that differ into the mutant tree, with the
+    time of the copy, so that everything built from them is built again (a
+    run that was killed may have left a mutant there); files that do not
+    differ keep their times, so a second run rebuilds little."""
     listed = subprocess.run(["git", "ls-files", "-co", "--exclude-standard", "--"] + TREE_PARTS,
                             cwd=ROOT, check=True, stdout=subprocess.PIPE, text=True).stdout
     for rel in listed.split():
@@ -197,7 +199,7 @@ def sync_tree(tree):
                 if f.read() == data:
                     continue
         os.makedirs(os.path.dirname(dst), exist_ok=True)
-        shutil.copy2(src, dst)
+        shutil.copyfile(src, dst)
 
 
 def configure(tree, build):
@@ -417,6 +419,8 @@ def main():
         print(f"{len(sample)} mutants (seed {args.seed}) written to {args.write_sample}")
     if args.list:
         return 0
+    # Stopped, the run still puts the mutated file back.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     build = os.path.abspath(args.build)
     tree, objdir = os.path.join(build, "src"), os.path.join(build, "obj")
     sync_tree(tree)
