@@ -585,6 +585,7 @@ TEST(Transcoding, CodePageFileSeenInUtf8) {
     b.Numeric("N");
     b.String("BAD", 4).LongName("A\x81\x7F");  // no character in GBK
     b.LongNames().VeryLongStrings().Encoding("GBK");
+    b.VariableAttributes({{"N", SysFileBuilder::AttributeText({{"Unit", {zhong}}})}});
     const double odd = FromBits(0x7FF8000000000001);
     b.Case({Repeat(zhong, 5), Repeat(zhong, 4) + "\xD6", "h", odd, zhong + "\xD6"});
     Warnings warnings;
@@ -597,6 +598,7 @@ TEST(Transcoding, CodePageFileSeenInUtf8) {
     // The malformed name is renamed as the file is read, the repeated one
     // after the conversion.
     EXPECT_EQ(names, Repeat(zhongUtf8, 21) + "/30 v2/30 HUGE/32767 N/0 v1/12 ");
+    EXPECT_EQ(source->GetVariable(3).GetAttributes().ValuesAt(0), std::vector{zhongUtf8});
 
     const std::unique_ptr<QORA_InputCaseIterator> it(source->NewIterator(nullptr));
     ASSERT_TRUE(it->ReadCase());
