@@ -2,6 +2,8 @@
 // appended to and copied; their statuses; stored data read piece by piece.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -212,6 +214,25 @@ TEST(ExtrasCalls, Statuses) {
         EXPECT_EQ(rows[i].status, rows[i].expected) << "row " << i;
     EXPECT_EQ(qoraGetMultRespCount(w, &x), QORA_STATUS_OK);
     EXPECT_EQ(x, 1) << "only $d was added";
+}
+
+// The date setting without date variables is written as it was given: the
+// record's frame and its six elements.
+TEST(ExtrasCalls, DateSettingWithoutVariablesIsWrittenAsGiven) {
+    fixture::TempDir dir;
+    const std::string path = dir.Path() + "/setting.qsf";
+    const int elements[] = {1, 2, 0, 3, 4, 0};
+    {
+        OpenHandle h;
+        fixture::OpenForWrite(path, h);
+        EXPECT_EQ(qoraSetVarName(h.get(), "x", 0), QORA_STATUS_OK);
+        EXPECT_EQ(qoraSetDateVariables(h.get(), 6, elements), QORA_STATUS_OK);
+        EXPECT_EQ(qoraCommitHeader(h.get()), QORA_STATUS_OK);
+    }
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    const fixture::Bytes record = fixture::SysFileBuilder().Int32s({7, 6, 4, 6, 1, 2, 0, 3, 4, 0});
+    EXPECT_NE(bytes.find(std::string(record.begin(), record.end())), std::string::npos);
 }
 
 TEST(ExtrasCalls, StoredDataIsHandedOutInWholeElements) {
