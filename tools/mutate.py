@@ -280,7 +280,8 @@ def run_job(exe, cwd, tests, timeout, excluded):
 
 
 class Suites:
-    """Every test of the suites, in jobs of about equal length run side by side."""
+    """Every test of the suites; each suite's tests are dealt out to as many
+    jobs as run side by side."""
 
     def __init__(self, build, jobs, excluded):
         self.cwd = os.path.join(build, "tests")
