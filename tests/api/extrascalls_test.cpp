@@ -193,6 +193,7 @@ TEST(ExtrasCalls, Statuses) {
         {qoraAddMultRespDefC(w, "$empty", "", 1, "", kStrings, 2), 70},
         {qoraAddMultRespDefExt(w, &disagreeing), 70},
         {qoraAddMultRespDefExt(w, &labelled), 70},
+        {qoraAddMultRespDefN(w, "$c", "", 0, 0, kNumbers, 2), 0},
         {qoraAddMultRespDefN(w, "$d", "", 1, 1, kNumbers, 2), 0},
         {qoraAddMultRespDefN(w, "$D", "", 1, 1, kNumbers, 2), 72},
         {qoraAddFileAttribute(w, "x", 0, "t"), 76},
@@ -216,7 +217,7 @@ TEST(ExtrasCalls, Statuses) {
     for (size_t i = 0; i < std::size(rows); ++i)
         EXPECT_EQ(rows[i].status, rows[i].expected) << "row " << i;
     EXPECT_EQ(qoraGetMultRespCount(w, &x), QORA_STATUS_OK);
-    EXPECT_EQ(x, 1) << "only $d was added";
+    EXPECT_EQ(x, 2) << "only $c and $d were added";
 }
 
 // The date setting without date variables is written as it was given: the
