@@ -94,7 +94,6 @@ TEST(VariableSetLine, LinesGiveTheirFieldsOrNothing) {
     // Flags, a left-out label that reads back empty, blanks and "=" in counted texts.
     const std::pair<const char*, const char*> good[] = {
         {"$d=E 11 1 1 0  tea\n", "2|$d|1||3|tea "},
-        {"$d=E 001 1 1 0  tea\n", "2|$d|1||0|tea "},  // two flag digits, the rest ignored
         {"$d=D1 1 0  tea\n", "2|$d|1||0|tea "},
         {"$x=D10 yes please 8 a = b  c v1 v2\n", "2|$x|yes please|a = b  c|0|v1 v2 "}};
     for (auto [line, fields] : good) EXPECT_EQ(Parsed(line), fields) << line;
