@@ -17,8 +17,9 @@ namespace {
 
 const char* const kStrings[] = {"s1", "s2"};
 const char* const kNumbers[] = {"q1", "q2"};
-// YEAR_ at unit 1, a dichotomy pair, a category pair, the key DATE_ at unit 6.
-const std::vector<int> kDates = {0, 1, 1, 3, 4, 1, 1, 2, 1, 6, 11, 1};
+// YEAR_ at unit 1, an empty entry, and the key DATE_ at unit 6 (after a
+// dichotomy pair and a category pair).
+const std::vector<int> kDates = {0, 1, 2, 3, 4, 1, 1, 2, 1, 0, 0, 0, 6, 11, 1};
 const int32_t kRaw[] = {7, 9};
 
 void Define(int h) {
@@ -104,7 +105,7 @@ std::string ReadExtras(const std::string& path) {
 
 const std::string kExtras =
     "01|0text info|0{guid}|08,1|0abcd\x01|03|02|$cat:0,0,:s1 s2 |$dich:1,1,1:q1 q2 |0Both= q1 "
-    "s1\n|0:0 1 1 3 4 1 1 2 1 6 11 1 "
+    "s1\n|0:0 1 2 3 4 1 1 2 1 0 0 0 6 11 1 "
     "|0Note[01]=a;Note[02]=b;Note[10]=c;Owner=me;$CreationDate=2026;|0Unit=kg;"
     "|04,2|02:7,9";
 
