@@ -20,7 +20,7 @@ const char* const kNumbers[] = {"q1", "q2"};
 // YEAR_ at unit 1, an empty entry, and the key DATE_ at unit 6 (after a
 // dichotomy pair and a category pair).
 const std::vector<int> kDates = {0, 1, 2, 3, 4, 1, 1, 2, 1, 0, 0, 0, 6, 11, 1};
-const int32_t kRaw[] = {7, 9};
+const int32_t kRaw = 7;
 
 void Define(int h) {
     for (const auto& [name, type] : std::vector<std::pair<const char*, int>>{
@@ -49,7 +49,7 @@ void WriteExtras(const std::string& path, bool compressed, int documents) {
                             qoraSetFileAttributes(w, attributeNames, attributeTexts, 5),
                             qoraAddFileAttribute(w, "$CreationDate", -1, "2026"),
                             qoraAddVarAttribute(w, "q1", "Unit", -1, "kg"),
-                            qoraSetExtensionData(w, 30, 4, 2, kRaw),
+                            qoraSetExtensionData(w, 30, 4, 1, &kRaw),
                             qoraCommitHeader(w),
                             qoraCommitCaseRecord(w)};
     for (size_t i = 0; i < std::size(statuses); ++i) EXPECT_EQ(statuses[i], 0) << "call " << i;
@@ -107,7 +107,7 @@ const std::string kExtras =
     "01|0text info|0{guid}|08,1|0abcd\x01|03|02|$cat:0,0,:s1 s2 |$dich:1,1,1:q1 q2 |0Both= q1 "
     "s1\n|0:0 1 2 3 4 1 1 2 1 0 0 0 6 11 1 "
     "|0Note[01]=a;Note[02]=b;Note[10]=c;Owner=me;$CreationDate=2026;|0Unit=kg;"
-    "|04,2|02:7,9";
+    "|04,1|01:7,0";
 
 class Extras : public ::testing::TestWithParam<bool> {};
 
@@ -157,7 +157,7 @@ TEST(ExtrasCalls, Statuses) {
     const char* const once[] = {"q1", nullptr};
     const char* const twice[] = {"q1", " Q1"};
     const char* const mixed[] = {"q1", "s1"};
-    const char* const badSubscript[] = {"a[x]"};
+    const char *const badSubscript[] = {"a[x]"}, *const lastSubscript[] = {"a[65535]"};
     char** names = nullptr;
     qoraMultRespDef disagreeing{};
     std::string("$bad").copy(disagreeing.name, 4);
@@ -203,6 +203,7 @@ TEST(ExtrasCalls, Statuses) {
         {qoraAddVarAttribute(w, "q1", "$ODBC.Type", -1, "t"), 0},
         {qoraSetFileAttributes(w, nullptr, nullptr, 1), 76},
         {qoraSetFileAttributes(w, badSubscript, badSubscript, 1), 75},
+        {qoraSetFileAttributes(w, lastSubscript, lastSubscript, 1), 0},
         {qoraGetVarAttributes(r, "nope", &names, &names, &x), 12},
         {qoraGetFileAttributes(-1, &names, &names, &x), 5},
         {(x = 5, qoraGetFileAttributes(r, &names, &names, &x)), 0},
