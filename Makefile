@@ -186,7 +186,8 @@ test-windows: windows build
 clean:
 	rm -rf build build-asan build-fuzz build-bench build-tsan build-32 build-mutate build-r build-win32
 
-# How many small faults the tests catch: a fixed sample of mutants of the
-# library, each built in build-mutate and run against the release tests.
+# How many small faults the tests catch: the committed sample of mutants of
+# the library, each built in build-mutate and run against every test
+# (`tools/mutate.py --seed N` draws a new sample).
 mutate: deps locales
-	$(PYTHON) tools/mutate.py
+	$(PYTHON) tools/mutate.py --sample tools/mutate-sample.txt --kills build-mutate/kills.txt

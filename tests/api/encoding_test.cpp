@@ -154,6 +154,7 @@ TEST(Encodings, DictionaryKeepsItsShapeAndLabelledValuesUnderAnyLocale) {
         {{&kGbk, 936, &kLatin1, "中文名", "中文", 600},
          {&kGbk, 936, &kCp1252, "中文名", "中文", 20000},
          {&kLatin1, 28591, &kGbk, "éabcdef", "ÉABCD", 600},
+         {&kLatin1, 28591, &kUtf8, "Größe", "GRÖßE", 10922},
          {&kLatin1, 28591, &kUtf8, "Größe", "GRÖßE", 32767},
          {&kUtf8, 65001, &kLatin1, "Größe", "GRÖ", 32767}};
     for (const auto& [file, codePage, reader, name, base, width] : rows) {

@@ -2,6 +2,8 @@
 // appended to and copied; their statuses; stored data read piece by piece.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,9 +17,10 @@ namespace {
 
 const char* const kStrings[] = {"s1", "s2"};
 const char* const kNumbers[] = {"q1", "q2"};
-// YEAR_ at unit 1, a dichotomy pair, a category pair, the key DATE_ at unit 6.
-const std::vector<int> kDates = {0, 1, 1, 3, 4, 1, 1, 2, 1, 6, 11, 1};
-const int32_t kRaw[] = {7, 9};
+// YEAR_ at unit 1, an empty entry, and the key DATE_ at unit 6 (after a
+// dichotomy pair and a category pair).
+const std::vector<int> kDates = {0, 1, 2, 3, 4, 1, 1, 2, 1, 0, 0, 0, 6, 11, 1};
+const int32_t kRaw = 7;
 
 void Define(int h) {
     for (const auto& [name, type] : std::vector<std::pair<const char*, int>>{
@@ -46,7 +49,7 @@ void WriteExtras(const std::string& path, bool compressed, int documents) {
                             qoraSetFileAttributes(w, attributeNames, attributeTexts, 5),
                             qoraAddFileAttribute(w, "$CreationDate", -1, "2026"),
                             qoraAddVarAttribute(w, "q1", "Unit", -1, "kg"),
-                            qoraSetExtensionData(w, 30, 4, 2, kRaw),
+                            qoraSetExtensionData(w, 30, 4, 1, &kRaw),
                             qoraCommitHeader(w),
                             qoraCommitCaseRecord(w)};
     for (size_t i = 0; i < std::size(statuses); ++i) EXPECT_EQ(statuses[i], 0) << "call " << i;
@@ -102,9 +105,9 @@ std::string ReadExtras(const std::string& path) {
 
 const std::string kExtras =
     "01|0text info|0{guid}|08,1|0abcd\x01|03|02|$cat:0,0,:s1 s2 |$dich:1,1,1:q1 q2 |0Both= q1 "
-    "s1\n|0:0 1 1 3 4 1 1 2 1 6 11 1 "
+    "s1\n|0:0 1 2 3 4 1 1 2 1 0 0 0 6 11 1 "
     "|0Note[01]=a;Note[02]=b;Note[10]=c;Owner=me;$CreationDate=2026;|0Unit=kg;"
-    "|04,2|02:7,9";
+    "|04,1|01:7,0";
 
 class Extras : public ::testing::TestWithParam<bool> {};
 
@@ -154,7 +157,7 @@ TEST(ExtrasCalls, Statuses) {
     const char* const once[] = {"q1", nullptr};
     const char* const twice[] = {"q1", " Q1"};
     const char* const mixed[] = {"q1", "s1"};
-    const char* const badSubscript[] = {"a[x]"};
+    const char *const badSubscript[] = {"a[x]"}, *const lastSubscript[] = {"a[65535]"};
     char** names = nullptr;
     qoraMultRespDef disagreeing{};
     std::string("$bad").copy(disagreeing.name, 4);
@@ -177,6 +180,7 @@ TEST(ExtrasCalls, Statuses) {
         {qoraGetDateVariables(r, &x, reinterpret_cast<int**>(&out)), -11},
         {qoraGetKIVInfo(r, &x, &y), -14},
         {qoraSetKIVNext(r, "x", 1), 8},
+        {qoraSetKIVNext(w, nullptr, 4), 0},
         {qoraGetMultRespDefByIndex(r, 0, &def), 77},
         {def == nullptr, 1},
         {qoraAddMultRespDefC(r, "$r", "", 0, nullptr, kNumbers, 2), 8},
@@ -188,6 +192,7 @@ TEST(ExtrasCalls, Statuses) {
         {qoraAddMultRespDefC(w, "$empty", "", 1, "", kStrings, 2), 70},
         {qoraAddMultRespDefExt(w, &disagreeing), 70},
         {qoraAddMultRespDefExt(w, &labelled), 70},
+        {qoraAddMultRespDefN(w, "$c", "", 0, 0, kNumbers, 2), 0},
         {qoraAddMultRespDefN(w, "$d", "", 1, 1, kNumbers, 2), 0},
         {qoraAddMultRespDefN(w, "$D", "", 1, 1, kNumbers, 2), 72},
         {qoraAddFileAttribute(w, "x", 0, "t"), 76},
@@ -196,7 +201,10 @@ TEST(ExtrasCalls, Statuses) {
         {qoraAddVarAttribute(w, "q1", "$ODBC.Type", -1, "t"), 0},
         {qoraSetFileAttributes(w, nullptr, nullptr, 1), 76},
         {qoraSetFileAttributes(w, badSubscript, badSubscript, 1), 75},
+        {qoraSetFileAttributes(w, lastSubscript, lastSubscript, 1), 0},
         {qoraGetVarAttributes(r, "nope", &names, &names, &x), 12},
+        {(x = 5, qoraGetFileAttributes(r, &names, &names, &x)), 0},
+        {x, 0},
         {qoraSetDateVariables(w, 5, kDates.data()), 45},
         {qoraSetDateVariables(w, 9, Ints{0, 1, 1, 1, 1, 1, 99, 2, 1}.data()), 45},
         {qoraSetDateVariables(w, 9, Ints{0, 1, 1, 1, 1, 1, 2, 2, 1}.data()), 45},
@@ -206,7 +214,26 @@ TEST(ExtrasCalls, Statuses) {
     for (size_t i = 0; i < std::size(rows); ++i)
         EXPECT_EQ(rows[i].status, rows[i].expected) << "row " << i;
     EXPECT_EQ(qoraGetMultRespCount(w, &x), QORA_STATUS_OK);
-    EXPECT_EQ(x, 1) << "only $d was added";
+    EXPECT_EQ(x, 2) << "only $c and $d were added";
+}
+
+// The date setting without date variables is written as it was given: the
+// record's frame and its six elements.
+TEST(ExtrasCalls, DateSettingWithoutVariablesIsWrittenAsGiven) {
+    fixture::TempDir dir;
+    const std::string path = dir.Path() + "/setting.qsf";
+    const int elements[] = {1, 2, 0, 3, 4, 0};
+    {
+        OpenHandle h;
+        fixture::OpenForWrite(path, h);
+        EXPECT_EQ(qoraSetVarName(h.get(), "x", 0), QORA_STATUS_OK);
+        EXPECT_EQ(qoraSetDateVariables(h.get(), 6, elements), QORA_STATUS_OK);
+        EXPECT_EQ(qoraCommitHeader(h.get()), QORA_STATUS_OK);
+    }
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    const fixture::Bytes record = fixture::SysFileBuilder().Int32s({7, 6, 4, 6, 1, 2, 0, 3, 4, 0});
+    EXPECT_NE(bytes.find(std::string(record.begin(), record.end())), std::string::npos);
 }
 
 TEST(ExtrasCalls, StoredDataIsHandedOutInWholeElements) {

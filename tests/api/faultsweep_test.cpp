@@ -181,6 +181,17 @@ TEST(FaultSweep, EveryFailingDeviceCallIsReportedAndLosesNothingWritten) {
             }
         }
     }
+    // Reading writes nothing: armed for writes, the fault counts no call of a
+    // reading session; armed for reads, it fails the session's first read.
+    const std::vector<Session> sessions = Sessions(false);
+    for (const unsigned calls : {unsigned(qora::kFileWrite), unsigned(qora::kFileRead)}) {
+        fixture::TempDir dir;
+        sessions.back().prepare(dir.Path());
+        qora::InjectFileFault({calls, 1, EIO, false});
+        EXPECT_EQ(sessions.back().run(dir.Path()), calls == qora::kFileWrite);
+        EXPECT_EQ(qora::CountedFileCalls() > 0, calls == qora::kFileRead);
+        qora::InjectFileFault({});
+    }
 }
 
 // Each thread appends to a file of its own and reads it back, while the

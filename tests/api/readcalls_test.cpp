@@ -98,6 +98,9 @@ TEST(OpenWrite, RefusesUnwritablePathsAndLeavesExistingFilesAlone) {
     }
     int handle = 4;
     EXPECT_EQ(qoraOpenWrite(nullptr, &handle), QORA_STATUS_CANNOT_OPEN);
+    const std::string absent = dir.Path() + "/absent.qsf";
+    EXPECT_EQ(qoraOpenWriteCopy((dir.Path() + "/c.qsf").c_str(), absent.c_str(), &handle),
+              QORA_STATUS_CANNOT_OPEN);
 
     const std::string existing = dir.Path() + "/existing.qsf";
     const std::string writeOnly = dir.Path() + "/writeonly.qsf";

@@ -273,8 +273,10 @@ std::string Described(int h, const Spec& s) {
     qoraGetVarMeasureLevel(h, n, &level);
     qoraGetVarAlignment(h, n, &alignment);
     qoraGetVarColumnWidth(h, n, &columns);
-    out += "|" + std::string(label.data()) + "|" + std::to_string(level) +
-           std::to_string(alignment) + "|" + std::to_string(columns);
+    char compat[9] = "";
+    qoraGetVarCompatName(h, n, compat);
+    out += "|" + std::string(compat) + "|" + std::string(label.data()) + "|" +
+           std::to_string(level) + std::to_string(alignment) + "|" + std::to_string(columns);
     std::map<std::string, std::string> labels;
     char** texts = nullptr;
     int count = 0;
@@ -313,9 +315,9 @@ std::string Described(int h, const Spec& s) {
 }
 
 std::string Expected(const Spec& s) {
-    std::string out = s.name + "|" + std::to_string(s.type) + "|" + s.label + "|" +
-                      std::to_string(s.level) + std::to_string(s.alignment) + "|" +
-                      std::to_string(s.columns);
+    std::string out = s.name + "|" + std::to_string(s.type) + "|" + Upper(s.name.substr(0, 8)) +
+                      "|" + s.label + "|" + std::to_string(s.level) + std::to_string(s.alignment) +
+                      "|" + std::to_string(s.columns);
     if (s.type == 0) {
         out += "|" + std::to_string(s.missingCount);
         for (int i = 0; i < std::abs(s.missingCount); ++i) out += " " + NumberKey(s.missing[i]);

@@ -1,10 +1,14 @@
 // The access rules of read, write and append handles, and failing writes.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "api_handles.h"
+#include "case_files.h"
 #include "sysfile_builder.h"
 
 using fixture::OpenHandle;
@@ -68,6 +72,9 @@ TEST(WriteAccess, StatusesFollowModeAndCommitment) {
     EXPECT_EQ(qoraGetVarCompatName(committed.get(), "x", name), QORA_STATUS_OK);
     EXPECT_STREQ(name, "X");
     EXPECT_EQ(qoraSetValueChar(append.get(), 2.0, "123456789"), QORA_STATUS_STRING_TOO_LONG);
+    int compression = 0;
+    EXPECT_EQ(qoraGetCompression(-1, &compression), QORA_STATUS_BAD_FILE_HANDLE);
+    EXPECT_EQ(compression, 1) << "the default stays when the handle is bad";
 }
 
 // Failing writes give the calls' statuses; closing never crashes and never
@@ -125,5 +132,51 @@ TEST(WriteFailures, AFileWithoutVariablesTakesNoCase) {
     EXPECT_EQ(qoraCommitCaseRecord(append.get()), QORA_STATUS_NO_VARIABLES);
     EXPECT_EQ(qoraWholeCaseOut(append.get(), &unit), QORA_STATUS_NO_VARIABLES);
 }
+
+// Appending, whether the header knows the count or not and whether the
+// 64-bit case count record is there or not: the new cases follow the last
+// one and both counts take them, so the file becomes byte for byte the one
+// built with all of them. A file of the other byte order is refused and left
+// as it was.
+class Append : public ::testing::TestWithParam<fixture::DataForm> {};
+
+TEST_P(Append, NewCasesFollowTheLastAndTheCountsTakeThemAll) {
+    const auto [endian, compressed] = GetParam();
+    const struct {
+        int32_t headerCount;
+        bool record;
+    } files[] = {{3, false}, {-1, false}, {-1, true}};
+    for (const auto& file : files) {
+        fixture::SysFileBuilder b(endian), all(endian);
+        fixture::StandardCases(b.Compressed(compressed), 3).header().caseCount = file.headerCount;
+        fixture::StandardCases(all.Compressed(compressed), 5);
+        if (file.record) {
+            b.CaseCount64(3);
+            all.CaseCount64(5);
+        }
+        const std::string path = b.WriteTemp();
+        const auto bytes = [&] {
+            std::ifstream in(path, std::ios::binary);
+            return fixture::Bytes(std::istreambuf_iterator<char>(in), {});
+        };
+        OpenHandle append;
+        if (endian == fixture::Endian::Swapped) {
+            EXPECT_EQ(qoraOpenAppend(path.c_str(), append.out()), QORA_STATUS_CANNOT_APPEND);
+            EXPECT_EQ(bytes(), b.Build());
+            continue;
+        }
+        ASSERT_EQ(qoraOpenAppend(path.c_str(), append.out()), QORA_STATUS_OK);
+        for (int i = 3; i < 5; ++i) {
+            double units[4] = {fixture::ExpectedX(i), 0, 0, fixture::ExpectedY(i)};
+            std::memcpy(&units[1], fixture::ExpectedS(i).append(4, ' ').data(), 16);
+            EXPECT_EQ(qoraWholeCaseOut(append.get(), units), QORA_STATUS_OK);
+        }
+        EXPECT_EQ(qoraCloseAppend(append.get()), QORA_STATUS_OK);
+        append.Forget();
+        EXPECT_EQ(bytes(), all.Build()) << file.headerCount << (file.record ? " with" : " without");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, Append, fixture::AllDataForms(), fixture::DataFormName);
 
 }  // namespace

@@ -140,7 +140,8 @@ TEST(CompressedCodes, BothEncodersWriteTheCodesOfTheLayout) {
 }
 
 // 252 at the start, in the middle and at the end of blocks ends them; the
-// codes after it (253 among them) have no raw values.
+// codes after it (253 among them) have no raw values. Code 0 fills no cell,
+// also where a whole case of eight cells could be taken from one block.
 TEST(CompressedRead, Code252EndsItsBlock) {
     Bytes data = {101, 252, 253, 253, 102, 102, 102, 102, 252, 253, 253, 253,
                   253, 253, 253, 253, 103, 253, 104, 105, 106, 107, 108, 252};
@@ -150,6 +151,11 @@ TEST(CompressedRead, Code252EndsItsBlock) {
     for (double x : {1.0, 3.0, 0.25, 4.0, 5.0, 6.0, 7.0, 8.0})
         expect.push_back(SysFileBuilder().Unit(x));
     EXPECT_EQ(expect, DecodeAll(1, data));
+    Bytes eight;
+    for (int i : {0, 3, 4, 5, 6, 7, 0, 1})
+        eight.insert(eight.end(), expect[i].begin(), expect[i].end());
+    EXPECT_EQ(std::vector<Bytes>{eight},
+              DecodeAll(8, {101, 104, 105, 0, 106, 107, 108, 101, 103, 252, 0, 0, 0, 0, 0, 0}));
     EXPECT_TRUE(DecodeAll(2, Bytes(64, 0)).empty());
     EXPECT_TRUE(DecodeAll(2, Bytes(64, 252)).empty());
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -46,6 +47,11 @@ TEST(FileStream, WriteReadBackMixedSizes) {
         EXPECT_EQ(expect.size(), s.Read(back.data(), static_cast<uint32_t>(back.size())));
         back.resize(expect.size());
         EXPECT_EQ(expect, back);
+        // Inside a block and just short of a buffer: the read takes two refills.
+        const uint32_t n = QORA_FileStream::kBufferSize - 1;
+        s.Seek(100, SEEK_SET);
+        ASSERT_EQ(n, s.Read(back.data(), n));
+        EXPECT_TRUE(std::equal(back.begin(), back.begin() + n, expect.begin() + 100));
     }
     EXPECT_EQ(expect, Get(path));
 }

@@ -172,6 +172,8 @@ TEST(Reader, CreationStampOfTheHeaderFields) {
         {"32 Dec 26", "17:16:43", -1.0}, {"04 Dec 26", "24:00:00", -1.0},
         {"04 Dec 26", "23:60:00", -1.0}, {"04 Dec 26", "23:59:60", -1.0},
         {"\0\0\0\0\0\0\0\0\0", "\0\0\0\0\0\0\0\0", -1.0},
+        // Bytes below the digits make years before 1970: 1582 is the first one taken.
+        {"31 Dec \x06" "2", "00:00:00", 6739200.0}, {"31 Dec \x06" "1", "00:00:00", -1.0},
         // clang-format on
     };
     for (const auto& [date, time, stamp] : rows) {
@@ -563,6 +565,12 @@ TEST_P(Reader, MalformedAndIgnoredRecords) {
         std::unique_ptr<QORA_InputCaseIterator> it(source->NewIterator(nullptr));
         EXPECT_TRUE(it->ReadCase());
     }
+    // Segments that would run past the last variable are none.
+    SysFileBuilder last(GetParam());
+    last.Numeric("N");
+    last.String("L", 255);
+    last.LongNames().TextExtension(kVeryLongStringsExtension, "L=600\0\t"s);
+    EXPECT_EQ(OpenFixture(last)->ColumnCount(), 2);
 }
 
 // The view the opening factory puts over a file in another encoding than the
@@ -578,6 +586,7 @@ TEST(Transcoding, CodePageFileSeenInUtf8) {
     b.Numeric("N");
     b.String("BAD", 4).LongName("A\x81\x7F");  // no character in GBK
     b.LongNames().VeryLongStrings().Encoding("GBK");
+    b.VariableAttributes({{"N", SysFileBuilder::AttributeText({{"Unit", {zhong}}})}});
     const double odd = FromBits(0x7FF8000000000001);
     b.Case({Repeat(zhong, 5), Repeat(zhong, 4) + "\xD6", "h", odd, zhong + "\xD6"});
     Warnings warnings;
@@ -590,6 +599,7 @@ TEST(Transcoding, CodePageFileSeenInUtf8) {
     // The malformed name is renamed as the file is read, the repeated one
     // after the conversion.
     EXPECT_EQ(names, Repeat(zhongUtf8, 21) + "/30 v2/30 HUGE/32767 N/0 v1/12 ");
+    EXPECT_EQ(source->GetVariable(3).GetAttributes().ValuesAt(0), std::vector{zhongUtf8});
 
     const std::unique_ptr<QORA_InputCaseIterator> it(source->NewIterator(nullptr));
     ASSERT_TRUE(it->ReadCase());
