@@ -216,8 +216,9 @@ uint32_t CompressedSystemFile::SkipFullBlocks(uint32_t cells) {
     const unsigned char* at = begin;
     uint32_t skipped = 0;
     uint32_t singles = 0;  // blocks stepped one by one before a run is tried again
-    while (cells - skipped >= kCodesPerBlock && end - at >= kCodesPerBlock) {
-        if (singles == 0 && cells - skipped >= kRun && end - at >= kRun) {
+    const auto left = [&] { return size_t(end - at); };
+    while (cells - skipped >= kCodesPerBlock && left() >= kCodesPerBlock) {
+        if (singles == 0 && cells - skipped >= kRun && left() >= kRun) {
             if (ArePlain(at, kRunBlocks)) {
                 at += kRun;
                 skipped += kRun;
@@ -230,7 +231,7 @@ uint32_t CompressedSystemFile::SkipFullBlocks(uint32_t cells) {
         std::memcpy(&codes, at, kCodesPerBlock);
         if ((BytesEqual(codes, kEndOfBlock) | BytesEqual(codes, kSkip)) != 0) break;
         const uint32_t length = kCodesPerBlock + kValueUnit * CountBytes(BytesEqual(codes, kRaw));
-        if (end - at < length) break;
+        if (left() < length) break;
         at += length;
         skipped += kCodesPerBlock;
     }
