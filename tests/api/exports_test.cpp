@@ -147,7 +147,8 @@ TEST(ExportTable, EveryCallRefusesABadHandleAndEachOutputLeftOut) {
     b.Case({1.0});
     fixture::OpenHandle read, closed;
     fixture::OpenForRead(b.WriteTemp(), read);
-    fixture::OpenForRead(b.WriteTemp(), closed);
+    // A file of its own: Windows refuses to rewrite a file that is open.
+    fixture::OpenForRead(b.WriteTemp("closed.qsf"), closed);
     ASSERT_EQ(qoraCloseRead(closed.get()), QORA_STATUS_OK);
     // The value calls look at their output only when a case is loaded.
     ASSERT_EQ(qoraReadCaseRecord(read.get()), QORA_STATUS_OK);
