@@ -47,7 +47,9 @@ identifier, 19 the second multiple response record, and any others the file
 holds), a list of raw vectors named by subtype, each with its
 \code{element_size}. Each is left out when the file has none.
 \code{\link{write_qsf}} takes them all back. The documents of a file are not
-carried: the library hands out no call that reads their text.
+carried: the library hands out no call that reads their text. Neither are
+the creation time stamp, product string and release information, which a
+written file takes from its writer.
 
 A file that cannot be read raises an error naming the status code and what
 it means.
