@@ -117,8 +117,8 @@ write_qsf <- function(df, path, compress = TRUE) {
   if (missing(compress) && is.logical(attr(df, "compressed"))) compress <- attr(df, "compressed")
   records <- extension_records(attr(df, "extension_records"))
   dates <- attr(df, "date_variables")
-  if (!is.null(dates) && (!is.numeric(dates) || anyNA(dates) || any(dates != round(dates)))) {
-    stop("date_variables must be whole numbers", call. = FALSE)
+  if (!is.null(dates) && (!is.numeric(dates) || anyNA(dates) || any(dates != round(dates) | abs(dates) > .Machine$integer.max))) {
+    stop("date_variables must be whole numbers of 32 bits", call. = FALSE)
   }
   names <- repair_names(names(df))
   columns <- Map(column_spec, df, names)

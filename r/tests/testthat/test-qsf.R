@@ -92,8 +92,15 @@ test_that("damaged files and refused columns raise errors and leave the target a
   }
   expect_error(read_qsf(tempfile()), "cannot open the file.*QORA_STATUS_")
   expect_error(write_qsf(data.frame(z = I(list(1, 2))), p), "column 'z'")
-  expect_error(write_qsf(structure(data.frame(x = 1), extension_records = list(`3` = as.raw(1))), p),
-               "extension record 3.*QORA_STATUS_BAD_EXTENSION")
+  refused <- list(
+    "extension record 3.*QORA_STATUS_BAD_EXTENSION" = list(extension_records = list(`3` = as.raw(1))),
+    "extension record 30: its bytes are not whole" = list(extension_records = list(`30` = structure(as.raw(1:3), element_size = 2L))),
+    "extension_records must be a list" = list(extension_records = list(as.raw(1))),
+    "date_variables must be whole" = list(date_variables = c(0, 1, 0, 1, 1, 0.5))
+  )
+  for (i in seq_along(refused)) {
+    expect_error(write_qsf(do.call(structure, c(list(data.frame(x = 1)), refused[[i]])), p), names(refused)[i])
+  }
   expect_identical(readBin(p, "raw", file.size(p)), bytes)
   expect_identical(list.files(dirname(p), "^\\.qoraio-"), character())
   expect_warning(write_qsf(data.frame(`a b` = 1, check.names = FALSE), p), "'a b' repaired to 'a_b'")
