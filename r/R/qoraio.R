@@ -2,7 +2,8 @@
 # of the columns (label, format, write_format, labels, na_values, na_range,
 # measure, width, align, custom_attributes, and missing_cells: the rows and
 # values of user-missing values read as NA) and of the data frame (label,
-# weight, file_attributes, mr_sets, var_sets).
+# weight, compressed, file_attributes, mr_sets, var_sets, date_variables,
+# extension_records).
 
 # Names of the format type codes from 1; an empty name is a code no format uses.
 format_names <- c(
@@ -57,8 +58,9 @@ read_qsf <- function(path, columns = NULL, cases = NULL, labels = FALSE, user_mi
   rows <- if (length(values)) length(values[[1]]) else range[2]
   df <- structure(columns, names = vars[[1]][pick], row.names = .set_row_names(rows), class = "data.frame")
   keep <- list(label = if (nzchar(file[[1]])) file[[1]], weight = if (!is.na(file[[2]])) file[[2]],
-               file_attributes = if (length(file[[5]])) file[[5]], mr_sets = if (!is.na(file[[6]])) file[[6]],
-               var_sets = if (!is.na(file[[7]])) file[[7]])
+               compressed = file[[4]], file_attributes = if (length(file[[5]])) file[[5]],
+               mr_sets = if (!is.na(file[[6]])) file[[6]], var_sets = if (!is.na(file[[7]])) file[[7]],
+               date_variables = file[[9]], extension_records = if (length(file[[10]])) file[[10]])
   for (name in names(keep)) attr(df, name) <- keep[[name]]
   df
 }
@@ -112,6 +114,12 @@ column_of <- function(x, d, width, labels, user_missing) {
 
 write_qsf <- function(df, path, compress = TRUE) {
   if (!is.data.frame(df)) stop("write_qsf takes a data frame", call. = FALSE)
+  if (missing(compress) && is.logical(attr(df, "compressed"))) compress <- attr(df, "compressed")
+  records <- extension_records(attr(df, "extension_records"))
+  dates <- attr(df, "date_variables")
+  if (!is.null(dates) && (!is.numeric(dates) || anyNA(dates) || any(dates != round(dates) | abs(dates) > .Machine$integer.max))) {
+    stop("date_variables must be whole numbers of 32 bits", call. = FALSE)
+  }
   names <- repair_names(names(df))
   columns <- Map(column_spec, df, names)
   widths <- vapply(columns, function(c) c$spec[[2]], 1L)
@@ -129,14 +137,31 @@ write_qsf <- function(df, path, compress = TRUE) {
     unlink(temp)
   })
   for (column in columns) .Call(C_qr_define, h, column$spec)
-  .Call(C_qr_define_file, h, list(isTRUE(compress), attr(df, "label"), weight, attr(df, "file_attributes"),
-                                  attr(df, "mr_sets"), attr(df, "var_sets")))
+  .Call(C_qr_define_file, h, c(list(isTRUE(compress), attr(df, "label"), weight, attr(df, "file_attributes"),
+                                    attr(df, "mr_sets"), attr(df, "var_sets"), if (!is.null(dates)) as.integer(dates)),
+                               records))
   .Call(C_qr_write_cases, h, lapply(columns, `[[`, "values"), sum(units),
         cumsum(c(0L, units))[seq_along(units)], widths)
   open <- FALSE
   .Call(C_qr_close, h, TRUE)
   if (!file.rename(temp, target)) stop("cannot put the new file in place of ", target, call. = FALSE)
   invisible(target)
+}
+
+# The stored records as the library takes them: their bytes, subtypes and
+# element sizes (1 when not given).
+extension_records <- function(records) {
+  if (is.null(records)) records <- list()
+  subtypes <- suppressWarnings(as.integer(names(records)))
+  if (!is.list(records) || length(subtypes) != length(records) || anyNA(subtypes) || !all(vapply(records, is.raw, TRUE))) {
+    stop("extension_records must be a list of raw vectors named by their subtypes", call. = FALSE)
+  }
+  sizes <- vapply(records, function(r) if (is.null(attr(r, "element_size"))) 1L else as.integer(attr(r, "element_size"))[1], 1L)
+  bad <- is.na(sizes) | sizes < 1 | lengths(records) %% sizes != 0 | lengths(records) / sizes > .Machine$integer.max
+  if (any(bad)) {
+    stop(sprintf("extension record %s: its bytes are not whole elements of element_size", names(records)[bad][1]), call. = FALSE)
+  }
+  list(unname(records), subtypes, unname(sizes))
 }
 
 # Names the library takes, each repaired one named in a warning.

@@ -33,10 +33,23 @@ were read as \code{NA}, a list of their \code{rows} and original
 \code{values}, which \code{\link{write_qsf}} puts back in rows still
 \code{NA}, so that \code{write_qsf(read_qsf(p), q)} keeps them.
 
-The data frame carries the file's \code{label}, its \code{weight} variable,
-\code{file_attributes} (a named character vector), and the multiple response
-and variable sets as their definition texts in \code{mr_sets} and
-\code{var_sets}.
+The data frame carries the file's dictionary in attributes too: its
+\code{label} (the header's file label); its \code{weight} variable;
+\code{compressed}, whether its cases are compressed; \code{file_attributes}
+(a named character vector); the multiple response and variable sets as their
+definition texts in \code{mr_sets} and \code{var_sets};
+\code{date_variables}, the date variable information as the integer array
+of the library's date variable calls (its entries name variables by their
+1-based value unit in the case); and \code{extension_records}, the other
+stored records a caller may set (subtypes up to 40 that are not the
+library's own: 8 the KIV data, 10 the text info block, 12 the KIV
+identifier, 19 the second multiple response record, and any others the file
+holds), a list of raw vectors named by subtype, each with its
+\code{element_size}. Each is left out when the file has none.
+\code{\link{write_qsf}} takes them all back. The documents of a file are not
+carried: the library hands out no call that reads their text. Neither are
+the creation time stamp, product string and release information, which a
+written file takes from its writer.
 
 A file that cannot be read raises an error naming the status code and what
 it means.

@@ -11,7 +11,9 @@ write_qsf(df, path, compress = TRUE)
 \arguments{
   \item{df}{the data frame.}
   \item{path}{the file; one that is there is replaced only by a complete new file.}
-  \item{compress}{whether the cases are compressed.}
+  \item{compress}{whether the cases are compressed; when not given, the
+    data frame's \code{compressed} attribute decides, and without one they
+    are.}
 }
 \details{
 Logical, integer and double columns become numeric variables, \code{Date}
@@ -21,6 +23,14 @@ value in UTF-8 bytes (or the width of their \code{A} format when wider).
 Factors become numeric variables: with the values their \code{labels}
 attribute gives the levels, else codes 1, 2, \ldots labelled with the
 levels. Any other column is refused with an error naming it.
+
+The file-level attributes of \code{\link{read_qsf}} go back into the
+dictionary, in the order label, weight, attributes, sets, date variables,
+stored records. Date variable information that does not hold for the
+variables written (the names the date types need, at their value units) is
+left out with a warning naming \code{date_variables}; the rest of the file
+is still written. A stored record without an \code{element_size} is taken
+as single bytes; the library's own subtypes are refused with an error.
 
 The file is written beside \code{path} and renamed over it only when
 complete. Names the file cannot take are repaired with a warning naming the

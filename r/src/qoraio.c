@@ -6,6 +6,8 @@
 #include <R_ext/Rdynload.h>
 #include <Rinternals.h>
 #include <float.h>
+#include <limits.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -246,13 +248,57 @@ static SEXP sets_text(int status, char* text, int (*release)(char*)) {
     return out;
 }
 
+/* The date variable array as the library hands it out, or NULL. */
+static SEXP date_variables_of(int h) {
+    int count = 0, *elements = NULL;
+    if (check(qoraGetDateVariables(h, &count, &elements),
+              "cannot read the date variables:", "dictionary") != 0)
+        return R_NilValue;
+    SEXP out = Rf_allocVector(INTSXP, count);
+    memcpy(INTEGER(out), elements, (size_t)count * sizeof(int));
+    qoraFreeDateVariables(elements);
+    return out;
+}
+
+/* The stored records a caller may touch, each as its bytes with its element
+ * size, named by subtype. The set texts (5, 7) travel as texts instead. */
+static SEXP extension_records_of(int h) {
+    enum { kLastSubtype = 40 };
+    SEXP out = PROTECT(Rf_allocVector(VECSXP, kLastSubtype + 1));
+    SEXP names = PROTECT(Rf_allocVector(STRSXP, kLastSubtype + 1));
+    int kept = 0;
+    for (int subtype = 0; subtype <= kLastSubtype; ++subtype) {
+        int size = 0, count = 0, status = 0;
+        if (subtype == 5 || subtype == 7 ||
+            (status = qoraGetExtensionDataDesc(h, subtype, &size, &count)) ==
+                QORA_STATUS_BAD_EXTENSION)
+            continue;
+        char name[16];
+        snprintf(name, sizeof name, "%d", subtype);
+        check(status, "cannot read an extension record:", name);
+        if (count == 0) continue;
+        if ((double)size * count > INT_MAX) Rf_error("extension record %s: too large", name);
+        SEXP bytes = Rf_allocVector(RAWSXP, (R_xlen_t)size * count);
+        SET_VECTOR_ELT(out, kept, bytes);
+        check(qoraGetExtensionData(h, subtype, size * count, &count, RAW(bytes)),
+              "cannot read an extension record:", name);
+        Rf_setAttrib(bytes, Rf_install("element_size"), Rf_ScalarInteger(size));
+        SET_STRING_ELT(names, kept++, Rf_mkChar(name));
+    }
+    out = PROTECT(Rf_lengthgets(out, kept));
+    Rf_setAttrib(out, R_NamesSymbol, Rf_lengthgets(names, kept));
+    UNPROTECT(3);
+    return out;
+}
+
 /* What the dictionary says about the file as a whole: its label, weight,
- * case count, compression, attributes, the two kinds of sets, case size. */
+ * case count, compression, attributes, the two kinds of sets, case size,
+ * date variables and the other stored records. */
 static SEXP qr_file(SEXP hs) {
     int h = handle_of(hs), count = 0, cases = 0, compressed = 0;
     char id[256] = "", weight[256] = "", *text = NULL;
     char **names = NULL, **texts = NULL;
-    SEXP out = PROTECT(Rf_allocVector(VECSXP, 8));
+    SEXP out = PROTECT(Rf_allocVector(VECSXP, 10));
     check(qoraGetIdString(h, id), "cannot read the file label:", "dictionary");
     size_t n = strlen(id);
     SET_VECTOR_ELT(out, 0, Rf_ScalarString(trimmed(id, n)));
@@ -271,6 +317,8 @@ static SEXP qr_file(SEXP hs) {
     SET_VECTOR_ELT(out, 6, sets_text(status, text, qoraFreeVariableSets));
     check(qoraGetCaseSize(h, &count), "cannot read the case size:", "dictionary");
     SET_VECTOR_ELT(out, 7, Rf_ScalarInteger(count));
+    SET_VECTOR_ELT(out, 8, date_variables_of(h));
+    SET_VECTOR_ELT(out, 9, extension_records_of(h));
     UNPROTECT(1);
     return out;
 }
@@ -432,7 +480,34 @@ static SEXP qr_define(SEXP hs, SEXP spec) {
     return R_NilValue;
 }
 
-/* The file's items: compression, label, weight, attributes, sets. */
+/* Date variable information the library refuses for these variables is
+ * left out with a warning, so that the rest of the file is still written. */
+static void set_date_variables(int h, SEXP elements) {
+    if (Rf_isNull(elements)) return;
+    int status = qoraSetDateVariables(h, Rf_length(elements), INTEGER(elements));
+    if (status == QORA_STATUS_BAD_DATE_INFO) {
+        Rf_warning(
+            "date_variables not written: the library refuses them for these variables "
+            "(QORA_STATUS_BAD_DATE_INFO, 45)");
+    } else {
+        check(status, "cannot set the date variables:", "file");
+    }
+}
+
+/* Stored records by subtype, each of whole elements of its size. */
+static void set_extension_records(int h, SEXP records, SEXP subtypes, SEXP sizes) {
+    for (int i = 0; i < Rf_length(records); ++i) {
+        SEXP bytes = VECTOR_ELT(records, i);
+        int subtype = INTEGER(subtypes)[i], size = INTEGER(sizes)[i];
+        char name[32];
+        snprintf(name, sizeof name, "extension record %d", subtype);
+        check(qoraSetExtensionData(h, subtype, size, (int)(Rf_xlength(bytes) / size), RAW(bytes)),
+              "cannot set the record:", name);
+    }
+}
+
+/* The file's items: compression, label, weight, attributes, sets, date
+ * variables, stored records (their subtypes and element sizes beside). */
 static SEXP qr_define_file(SEXP hs, SEXP spec) {
     int h = handle_of(hs);
     const char *label = optional_text(spec, 1), *weight = optional_text(spec, 2);
@@ -444,6 +519,8 @@ static SEXP qr_define_file(SEXP hs, SEXP spec) {
     set_attributes(h, NULL, VECTOR_ELT(spec, 3));
     if (mrsets) check(qoraSetMultRespDefs(h, mrsets), "cannot set the sets:", "file");
     if (varsets) check(qoraSetVariableSets(h, varsets), "cannot set the sets:", "file");
+    set_date_variables(h, VECTOR_ELT(spec, 6));
+    set_extension_records(h, VECTOR_ELT(spec, 7), VECTOR_ELT(spec, 8), VECTOR_ELT(spec, 9));
     return R_NilValue;
 }
 

@@ -1,7 +1,7 @@
 # A data frame with every kind of column and every attribute write_qsf takes.
 every_kind <- function() {
   df <- data.frame(
-    n = c(1.5, NA, -2, 9), i = c(1L, NA, 3L, 99L), b = c(TRUE, FALSE, NA, TRUE),
+    YEAR_ = c(2001, 2002, NA, 2004), n = c(1.5, NA, -2, 9), i = c(1L, NA, 3L, 99L), b = c(TRUE, FALSE, NA, TRUE),
     s = c("a", "\u00e9\u20ac", NA, "  kept"), long = strrep(c("x", "\u00e9", "", "z"), 300),
     d = as.Date(c("1970-01-01", "1582-10-14", NA, "2024-02-29")),
     t = as.POSIXct(c("2001-02-03 04:05:06", NA, "1600-01-01 00:00:00", "2038-01-19 03:14:08"), tz = "UTC"),
@@ -12,7 +12,13 @@ every_kind <- function() {
   attributes(df$i)[c("labels", "format", "write_format")] <- list(c(One = 1, `Ninety-nine` = 99), "F4.0", "F5.0")
   attr(df$s, "na_values") <- "a"
   attr(df$s, "labels") <- c(Euro = "\u00e9\u20ac")
-  attributes(df)[c("label", "file_attributes", "weight")] <- list("made in R", c(Origin = "test"), "n")
+  # YEAR_ at unit 1 and no key; a KIV record, the text info, the KIV
+  # identifier, and a record of int32s.
+  attributes(df)[c("label", "file_attributes", "weight", "date_variables", "extension_records")] <- list(
+    "made in R", c(Origin = "test"), "n", c(1L, 7L, 1L, 3L, 4L, 1L, 1L, 2L, 5L, 0L, 0L, 0L),
+    list(`8` = structure(as.raw(c(0x61:0x64, 1, 0, 0, 0)), element_size = 1L), `10` = charToRaw("text info"),
+         `12` = structure(charToRaw("{guid}"), element_size = 1L), `30` = structure(as.raw(c(7, 0, 0, 0, 9, 0, 0, 0)), element_size = 4L))
+  )
   df
 }
 
@@ -30,11 +36,16 @@ test_that("every kind of column and attribute survives a round trip, raw and com
     expect_identical(attr(a$f, "labels"), c(low = 1, high = 2))
     expect_identical(attr(a$s, "format"), "A6")
     expect_identical(attr(a$long, "format"), "A600")
-    expect_identical(attributes(a)[c("label", "file_attributes", "weight")], attributes(df)[c("label", "file_attributes", "weight")])
+    file_items <- c("label", "file_attributes", "weight", "date_variables")
+    expect_identical(attributes(a)[file_items], attributes(df)[file_items])
+    expect_identical(attr(a, "compressed"), compress)
+    records <- attr(df, "extension_records")
+    attr(records$`10`, "element_size") <- 1L
+    expect_identical(attr(a, "extension_records"), records)
     expect_identical(as.vector(read_qsf(p)$n), c(1.5, NA, NA, NA))
     expect_identical(as.vector(read_qsf(p)$s), c(NA, "\u00e9\u20ac", "", "  kept"))
     expect_identical(as.character(read_qsf(p, labels = TRUE)$f), c("low", "high", NA, "low"))
-    write_qsf(read_qsf(p), q, compress = compress)
+    write_qsf(read_qsf(p), q)
     expect_identical(read_qsf(q, user_missing = TRUE), a)
   }
 })
@@ -81,6 +92,15 @@ test_that("damaged files and refused columns raise errors and leave the target a
   }
   expect_error(read_qsf(tempfile()), "cannot open the file.*QORA_STATUS_")
   expect_error(write_qsf(data.frame(z = I(list(1, 2))), p), "column 'z'")
+  refused <- list(
+    "extension record 3.*QORA_STATUS_BAD_EXTENSION" = list(extension_records = list(`3` = as.raw(1))),
+    "extension record 30: its bytes are not whole" = list(extension_records = list(`30` = structure(as.raw(1:3), element_size = 2L))),
+    "extension_records must be a list" = list(extension_records = list(as.raw(1))),
+    "date_variables must be whole" = list(date_variables = c(0, 1, 0, 1, 1, 0.5))
+  )
+  for (i in seq_along(refused)) {
+    expect_error(write_qsf(do.call(structure, c(list(data.frame(x = 1)), refused[[i]])), p), names(refused)[i])
+  }
   expect_identical(readBin(p, "raw", file.size(p)), bytes)
   expect_identical(list.files(dirname(p), "^\\.qoraio-"), character())
   expect_warning(write_qsf(data.frame(`a b` = 1, check.names = FALSE), p), "'a b' repaired to 'a_b'")
@@ -89,6 +109,10 @@ test_that("damaged files and refused columns raise errors and leave the target a
   expect_warning(write_qsf(long, p), "label was cut")
   label <- attr(read_qsf(p)$x, "label")
   expect_true(nchar(label, "bytes") == 256 && validUTF8(label))
+  # The example's date variables name no date variable: the rest still goes.
+  sample <- read_qsf(system.file("sample.qsf", package = "qoraio"), user_missing = TRUE)
+  expect_warning(write_qsf(sample, p), "date_variables not written")
+  expect_identical(read_qsf(p, user_missing = TRUE), structure(sample, date_variables = NULL))
 })
 
 test_that("a file R writes, copied by the Python package, reads back the same", {
@@ -99,6 +123,7 @@ test_that("a file R writes, copied by the Python package, reads back the same", 
   df <- every_kind()
   df$d[2] <- NA # dates before 1678 are beyond pandas
   df$t[3] <- NA
+  attributes(df)[c("date_variables", "extension_records")] <- NULL # not carried by the Python package
   p <- tempfile(fileext = ".qsf")
   q <- tempfile(fileext = ".qsf")
   write_qsf(df, p)
