@@ -34,13 +34,15 @@ std::string ReadText(const std::string& path) {
 bool Exists(const std::string& path) { return std::ifstream(path).good(); }
 
 const char kCsv[] =
-    "Id,Score,Born,Seen,City,Note\n"
-    "1,12.5,1970-01-01,2020-02-29 23:59:59,LDN,\"said \"\"hi\"\", left\"\n"
-    "2,,1582-10-14,,PAR,\"two\nlines\"\n"
-    "3,-1e+100,,1999-12-31 00:00:00,NONE,\n";
+    "YEAR_,DATE_,Id,Score,Born,Seen,City,Note\n"
+    "2001,A,1,12.5,1970-01-01,2020-02-29 23:59:59,LDN,\"said \"\"hi\"\", left\"\n"
+    "2002,B,2,,1582-10-14,,PAR,\"two\nlines\"\n"
+    "2003,C,3,-1e+100,,1999-12-31 00:00:00,NONE,\n";
 
 // Every property a side file can give; Seen and Note keep what the cells say.
-const char kDictionary[] = R"({"variables": [
+// The date variables end with their key, DATE_.
+const char kDictionary[] = R"({"file": {"dateVariables": [1, 7, 1, 3, 4, 1, 1, 2, 5, 2, 11, 0]},
+ "variables": [
  {"name": "Id", "label": "Respondent", "format": "F4.0", "missingValues": [9, 99],
   "valueLabels": [{"value": 1, "label": "first"}], "level": "nominal", "alignment": "center",
   "columns": 6},
@@ -80,12 +82,14 @@ TEST(QoraConv, CsvAndDictionaryComeBackUnchanged) {
 
     // Each property given comes back as given.
     const auto given = nlohmann::json::parse(kDictionary)["variables"];
-    const auto written = nlohmann::json::parse(ReadText(base + "one.json"))["variables"];
-    ASSERT_EQ(written.size(), 6u);
+    const auto written = nlohmann::json::parse(ReadText(base + "one.json"));
+    EXPECT_EQ(written["file"]["dateVariables"],
+              nlohmann::json::parse(kDictionary)["file"]["dateVariables"]);
+    ASSERT_EQ(written["variables"].size(), 8u);
     for (const auto& entry : given) {
-        const auto match = std::find_if(written.begin(), written.end(),
+        const auto match = std::find_if(written["variables"].begin(), written["variables"].end(),
                                         [&](const auto& w) { return w["name"] == entry["name"]; });
-        ASSERT_NE(match, written.end()) << entry["name"];
+        ASSERT_NE(match, written["variables"].end()) << entry["name"];
         for (const auto& item : entry.items())
             EXPECT_EQ((*match)[item.key()], item.value()) << entry["name"] << " " << item.key();
     }

@@ -185,11 +185,9 @@ Json FileJson(int handle) {
     AddText(handle, qoraGetVariableSets, qoraFreeVariableSets, "variableSets", out);
     int* elements = nullptr;
     int count = 0;
-    // The list ends with an entry of zeros, which names no variable and
-    // would not be taken back.
+    // Whole, with the key entry at the end: zeros when there is no key.
     if (Check(qoraGetDateVariables(handle, &count, &elements), "reading the date variables") == 0) {
-        out["dateVariables"] =
-            std::vector<int>(elements, elements + std::min(count, 3 * elements[2] + 6));
+        out["dateVariables"] = std::vector<int>(elements, elements + count);
         qoraFreeDateVariables(elements);
     }
     Json records = Json::array();
