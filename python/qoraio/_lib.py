@@ -65,6 +65,8 @@ TILE_BYTES = 256 << 10  # whole cases the case loops hold at a time, within the 
 END_OF_FILE = -5
 NO_LABELS = -8
 NO_LABEL = -9
+BAD_DATE_INFO = 45
+BAD_EXTENSION = 57
 
 
 class QoraError(Exception):
@@ -96,6 +98,12 @@ class TimezoneWarning(QoraioWarning):
 class PrecisionLossWarning(QoraioWarning):
     """64-bit integers beyond a double's precision were written as the
     nearest double, on request (allow_int64_loss=True)."""
+
+
+class LeftOutWarning(QoraioWarning):
+    """An item of the dictionary that the library refused (the date
+    variables, when they do not hold for the variables written) was left
+    out of the file, which was written without it."""
 
 
 class DateRangeWarning(QoraioWarning):
@@ -200,6 +208,18 @@ _PROTOTYPES = {
     "qoraGetFileAttributes": [_int, _p(_p(_str)), _p(_p(_str)), _p(_int)],
     "qoraGetVarAttributes": [_int, _str, _p(_p(_str)), _p(_p(_str)), _p(_int)],
     "qoraFreeAttributes": [_p(_str), _p(_str), _int],
+    "qoraGetMultRespDefs": [_int, _p(_c.c_void_p)],
+    "qoraFreeMultRespDefs": [_c.c_void_p],
+    "qoraSetMultRespDefs": [_int, _str],
+    "qoraGetVariableSets": [_int, _p(_c.c_void_p)],
+    "qoraFreeVariableSets": [_c.c_void_p],
+    "qoraSetVariableSets": [_int, _str],
+    "qoraGetDateVariables": [_int, _p(_int), _p(_p(_int))],
+    "qoraFreeDateVariables": [_p(_int)],
+    "qoraSetDateVariables": [_int, _int, _p(_int)],
+    "qoraGetExtensionDataDesc": [_int, _int, _p(_int), _p(_int)],
+    "qoraGetExtensionData": [_int, _int, _int, _p(_int), _c.c_void_p],
+    "qoraSetExtensionData": [_int, _int, _int, _int, _c.c_void_p],
     "qoraSeekNextCase": [_int, _int],
     "qoraWholeCaseIn": [_int, _c.c_void_p],
     "qoraWholeCaseOut": [_int, _c.c_void_p],

@@ -13,8 +13,8 @@ import pandas as pd
 
 from . import _dates
 from ._dictionary import Handle, units
-from ._lib import (ENCODING, TILE_BYTES, PrecisionLossWarning, RenamedVariableWarning, TimezoneWarning,
-                   TruncatedLabelWarning, check, file_name, has, lib, loops, move_cases, pointers, raw)
+from ._lib import (BAD_DATE_INFO, ENCODING, TILE_BYTES, LeftOutWarning, PrecisionLossWarning, RenamedVariableWarning,
+                   TimezoneWarning, TruncatedLabelWarning, check, file_name, has, lib, loops, move_cases, pointers, raw)
 
 _MAX_STRING = 32767
 _MAX_NAME = 64
@@ -32,8 +32,10 @@ def write(df, path, meta=None, compress=True, write_index=True, strict=False, al
     ... labelled with their categories, anything else strings as wide as the
     longest value. meta (as read_meta returns it, or any part of it) adds
     labels, formats, missing values, value labels, display properties,
-    attributes and the file's id string and weight; a string keeps a width
-    given there when its values fit.
+    attributes and the file's items (all but the documents, which it does
+    not carry); a string keeps a width given there when its values fit.
+    Date variables that do not hold for the variables written are left out
+    with a LeftOutWarning.
 
     write_index: a named or non-default index is written as the first
         variables (a default RangeIndex never is).
@@ -310,11 +312,31 @@ def _define_attributes(h, call, attributes, *where):
 
 
 def _define_file(h, meta):
+    """The file's items, in the order the converter sets them."""
     if meta.get("id_string"):
         check(lib.qoraSetIdString(h, raw(meta["id_string"])), "cannot set the id string")
     if meta.get("weight"):
         check(lib.qoraSetCaseWeightVar(h, raw(meta["weight"])), "cannot set the weight variable")
     _define_attributes(h, "qoraSetFileAttributes", meta.get("attributes"))
+    for call, item in ((lib.qoraSetMultRespDefs, "multiple_response_sets"), (lib.qoraSetVariableSets, "variable_sets")):
+        if meta.get(item):
+            check(call(h, raw(meta[item])), "cannot set the %s" % item.replace("_", " "))
+    if meta.get("date_variables"):
+        elements = (ctypes.c_int * len(meta["date_variables"]))(*meta["date_variables"])
+        status = lib.qoraSetDateVariables(h, len(elements), elements)
+        if status == BAD_DATE_INFO:
+            warnings.warn("the date variables %s do not hold for the variables written (each must lie at its "
+                          "position, named as its kind wants); the file is written without them"
+                          % list(meta["date_variables"]), LeftOutWarning, stacklevel=3)
+        else:
+            check(status, "cannot set the date variables")
+    for subtype, record in (meta.get("extension_records") or {}).items():
+        size, data = record["element_size"], bytes(record["data"])
+        if size < 1 or len(data) % size:
+            raise ValueError("extension record %d holds %d bytes, which are no whole elements of %d bytes"
+                             % (subtype, len(data), size))
+        check(lib.qoraSetExtensionData(h, subtype, size, len(data) // size, data),
+              "cannot set extension record %d" % subtype)
 
 
 def _write_cases(h, columns, rows):

@@ -36,12 +36,23 @@ def _frame():
         "Born": pd.to_datetime(["1970-01-01", None, "2000-02-29", "1700-01-01"]),
         "Seen": pd.to_datetime(["2020-05-01 12:30:15.5", "2021-01-01", None, "1999-12-31 23:59:59"]),
         "Sex": pd.Categorical(["m", "f", None, "m"], categories=["m", "f"]),
+        "YEAR_": np.arange(2000, 2004),  # a date variable (kind 2) after 81 value units
     })
 
 
-META = {
+FILE_ITEMS = {
     "id_string": "Round trip",
     "weight": "Count",
+    "attributes": {"Source": "test", "Note[1]": "a", "Note[2]": "b"},
+    "multiple_response_sets": "$both=C 4 Both Score Count\n",
+    "variable_sets": "Places= Town Long\n",
+    "date_variables": [0, 1, 1, 1, 1, 1, 82, 2, 1],
+    # Text info, KIV data and its identifier, and a subtype of no meaning here.
+    "extension_records": {8: {"element_size": 1, "data": b"kiv\0\1"}, 10: {"element_size": 1, "data": b"info"},
+                          12: {"element_size": 1, "data": b"{guid}"}, 30: {"element_size": 4, "data": bytes(8)}},
+}
+META = {
+    **FILE_ITEMS,
     "variables": [
         {"name": "Score", "label": "The score", "missing_values": [99.0], "missing_range": (-9.0, -5.0),
          "measure": 3, "alignment": 2, "column_width": 12, "print_format": (5, 10, 3)},
@@ -62,9 +73,9 @@ def test_a_frame_and_its_dictionary_round_trip(tmp_path, compress):
     pd.testing.assert_frame_equal(back, expected)
 
     meta = qoraio.read_meta(path)
-    file_items = (meta["id_string"], meta["weight"], meta["compressed"], meta["case_count"])
-    assert file_items == ("Round trip", "Count", compress, 4)
-    score, count, town, long_, born, seen, sex = meta["variables"]
+    assert {k: meta[k] for k in FILE_ITEMS} == FILE_ITEMS
+    assert (meta["compressed"], meta["case_count"]) == (compress, 4)
+    score, count, town, long_, born, seen, sex, _ = meta["variables"]
     assert {k: score[k] for k in META["variables"][0]} == META["variables"][0]
     assert (town["width"], town["value_labels"], town["missing_values"]) == (8, {"Paris": "Capital"}, ["none"])
     inferred = (count["print_format"], long_["width"], born["print_format"], seen["print_format"])
@@ -139,10 +150,13 @@ def test_read_dask_on_two_worker_processes_equals_read(tmp_path):
 def test_the_readme_recipe_keeps_every_value_and_definition(tmp_path):
     with pytest.warns(qoraio.DateRangeWarning, match="Born: 1 dates"):  # 14 October 1582
         frame, meta = qoraio.read(SAMPLE), qoraio.read_meta(SAMPLE)
-    qoraio.write(frame, tmp_path / "copy.qsf", meta=meta)
+    # Its date variables name Id as a cycle, which the library refuses: the
+    # file is written without them, and says so.
+    with pytest.warns(qoraio.LeftOutWarning, match=re.escape("date variables %s" % meta["date_variables"])):
+        qoraio.write(frame, tmp_path / "copy.qsf", meta=meta)
     with pytest.warns(qoraio.DateRangeWarning):
         pd.testing.assert_frame_equal(qoraio.read(tmp_path / "copy.qsf"), frame)
-    assert qoraio.read_meta(tmp_path / "copy.qsf")["variables"] == meta["variables"]
+    assert qoraio.read_meta(tmp_path / "copy.qsf") == {**meta, "date_variables": None}
     # User-missing values (Sex 9, Score -99 to -1) are kept unless converted.
     with pytest.warns(qoraio.DateRangeWarning):
         converted = qoraio.read(SAMPLE, convert_missing=True)
