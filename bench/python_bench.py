@@ -2,7 +2,12 @@
 package, beside NumPy moving the same bytes: numpy.fromfile of the file's
 case data (the floor for getting those bytes into Python) and
 numpy.ndarray.tofile of the same array. Figures are bytes of case data per
-second, best of a few runs, with the page cache warm. The "calls" line is
+second, best of a few runs, with the page cache warm. Every write makes a
+new file, the earlier one being removed before the clock starts: writing
+over a file gives back its pages inside the timed call, in the truncation
+of tofile but in the rename of the package, which keeps the old file until
+the new one is complete (and the file system starts writing the new one's
+pages at that rename). The "calls" line is
 the library's own share: the same cases moved by the package's C case loop
 between one block and the exported calls, with no DataFrame on either side.
 Then the peak memory (tracemalloc, which sees NumPy's buffers) of reading
@@ -32,9 +37,13 @@ VARIABLES, CASES = 100, 262144  # 200 MiB of case data, as the C benchmarks
 RUNS = 3
 
 
-def best(action):
+def best(action, output=None):
+    """The shortest time of a few runs of action, each into a new output
+    file when one is named."""
     times = []
     for _ in range(RUNS):
+        if output and os.path.exists(output):
+            os.remove(output)
         start = time.perf_counter()
         action()
         times.append(time.perf_counter() - start)
@@ -78,10 +87,10 @@ def main():
     frame = pd.DataFrame(values, columns=["V%d" % (i + 1) for i in range(VARIABLES)])
     with tempfile.TemporaryDirectory() as folder:
         path, plain = os.path.join(folder, "bench.qsf"), os.path.join(folder, "plain.bin")
-        write = best(lambda: qoraio.write(frame, path, compress=False))
-        tofile = best(lambda: values.tofile(plain))
+        write = best(lambda: qoraio.write(frame, path, compress=False), path)
+        tofile = best(lambda: values.tofile(plain), plain)
         report("write", write, tofile, 60)
-        report("  calls", best(lambda: calls_write(plain + ".qsf", values)), tofile, 60)
+        report("  calls", best(lambda: calls_write(plain + ".qsf", values), plain + ".qsf"), tofile, 60)
         offset = os.path.getsize(path) - values.nbytes  # the case data ends the file
         read = best(lambda: qoraio.read(path))
         fromfile = best(lambda: np.fromfile(path, np.float64, offset=offset))

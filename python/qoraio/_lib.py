@@ -247,27 +247,35 @@ def _load():
         loop.restype = _int
     loops.qoraio_read_numbers.argtypes = [_c.c_void_p, _int, _c.c_void_p, _c.c_int64, _int, _p(_c.c_int64)]
     loops.qoraio_read_numbers.restype = _int
-    loops.qoraio_column_tops.argtypes = [_c.c_int64, _c.c_int64, _int, _c.c_void_p, _c.c_void_p, _c.c_void_p]
-    loops.qoraio_column_tops.restype = None
+    loops.qoraio_column_formats.argtypes = [_c.c_int64, _int] + [_c.c_void_p] * 3 + [_c.c_int64] + [_c.c_void_p] * 2
+    loops.qoraio_column_formats.restype = None
     return lib, loops
 
 
 lib, loops = _load()
 
 
+# Kinds of number the case loops write as doubles, in the order of the
+# loops' own list, doubles first (0).
+NUMBER_KINDS = {np.dtype(t): -kind for kind, t in enumerate(["f8", "i1", "i2", "i4", "i8", "u1", "u2", "u4", "u8", "f4"])}
+NUMBER_KINDS[np.dtype(bool)] = NUMBER_KINDS[np.dtype("u1")]
+
+
 def pointers(arrays):
-    """Addresses and strides of 1-D arrays, for the case loops."""
-    return np.array([a.ctypes.data for a in arrays], np.intp), np.array([a.strides[0] for a in arrays], np.int64)
+    """Addresses, strides and sizes of 1-D arrays, for the case loops: a
+    size is minus the kind for numbers, else the bytes of a value."""
+    return (np.array([a.ctypes.data for a in arrays], np.intp), np.array([a.strides[0] for a in arrays], np.int64),
+            np.array([a.itemsize if a.dtype.kind == "S" else NUMBER_KINDS[a.dtype] for a in arrays], np.intc))
 
 
 def move_cases(loop, call, h, case_units, cases, arrays, places):
     """Runs a case loop of the package between the library's whole-case call
-    and 1-D arrays, each starting at the case unit of `places`: float64
-    arrays are numbers, NaN system-missing; others hold bytes as they are.
-    The number of cases moved and the status."""
+    and 1-D arrays, each starting at the case unit of `places`: arrays of
+    numbers (of NUMBER_KINDS; float64 alone where cases are read) hold
+    numbers, NaN system-missing; bytes arrays hold bytes as they are. The
+    number of cases moved and the status."""
     tile = np.empty((max(1, min(cases, TILE_BYTES // (case_units * 8))), case_units))
-    addresses, strides = pointers(arrays)
-    sizes = np.array([0 if a.dtype == np.float64 else a.itemsize for a in arrays], np.intc)
+    addresses, strides, sizes = pointers(arrays)
     places = np.array(places, np.intc)
     done = ctypes.c_int64()
     status = loop(ctypes.cast(call, ctypes.c_void_p), h, tile.ctypes.data, len(tile), case_units, cases, len(arrays),

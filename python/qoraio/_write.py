@@ -13,7 +13,7 @@ import pandas as pd
 
 from . import _dates
 from ._dictionary import Handle, units
-from ._lib import (BAD_DATE_INFO, ENCODING, TILE_BYTES, LeftOutWarning, PrecisionLossWarning, RenamedVariableWarning,
+from ._lib import (BAD_DATE_INFO, ENCODING, NUMBER_KINDS, LeftOutWarning, PrecisionLossWarning, RenamedVariableWarning,
                    TimezoneWarning, TruncatedLabelWarning, check, file_name, has, lib, loops, move_cases, pointers, raw)
 
 _MAX_STRING = 32767
@@ -113,9 +113,10 @@ class _Column:
             self.width = 0
         elif pd.api.types.is_bool_dtype(series.dtype) or pd.api.types.is_numeric_dtype(series.dtype):
             _inexact(series, allow_int64_loss)
-            # NumPy columns come as they are; nullable ones give NaN for NA.
-            plain = isinstance(series.dtype, np.dtype)
-            self.values = series.to_numpy(np.float64) if plain else series.to_numpy(np.float64, na_value=np.nan)
+            # NumPy columns come as they are, the case loops turning them
+            # into doubles; nullable ones give NaN for NA.
+            plain = series.dtype in NUMBER_KINDS
+            self.values = series.to_numpy() if plain else series.to_numpy(np.float64, na_value=np.nan)
             whole = pd.api.types.is_integer_dtype(series.dtype) or pd.api.types.is_bool_dtype(series.dtype)
             self.width, self.decimals, self.format = 0, 0 if whole else None, None
         else:
@@ -183,23 +184,17 @@ class _Column:
 
 
 def _number_formats(columns, rows):
-    """Each numeric column's format, as wide as its widest finite value;
-    the values of all of them are read in one pass. Integers get no
-    decimals; floats the fewest, from one (so that they read back as
-    floats) to 16, that show exactly a thousand values spread over the
-    column (the format only shows the values, which are stored whole)."""
-    floats = [c for c in columns if c.decimals is None]
-    if floats:
-        sample = np.stack([c.values[:: max(1, rows // 1000)] for c in floats])
-        sample[~np.isfinite(sample)] = 0.0
-        exact = [np.all(np.round(sample, d) == sample, axis=1) for d in range(1, 16)] + [np.ones(len(floats), bool)]
-        for column, decimals in zip(floats, np.argmax(exact, axis=0)):
-            column.decimals = int(decimals) + 1
-    addresses, strides = pointers([c.values for c in columns])
-    tops = np.zeros(len(columns))
-    loops.qoraio_column_tops(rows, max(1, TILE_BYTES // (8 * max(1, len(columns)))), len(columns),
-                             addresses.ctypes.data, strides.ctypes.data, tops.ctypes.data)
-    for column, top in zip(columns, tops):
+    """Each numeric column's format, as wide as its widest finite value.
+    Integers get no decimals; floats the fewest, from one (so that they
+    read back as floats) to 16, that show exactly a thousand values spread
+    over the column (the format only shows the values, which are stored
+    whole)."""
+    addresses, strides, sizes = pointers([c.values for c in columns])
+    tops, decimals = np.zeros(len(columns)), np.zeros(len(columns), np.intc)
+    loops.qoraio_column_formats(rows, len(columns), addresses.ctypes.data, strides.ctypes.data, sizes.ctypes.data,
+                                max(1, rows // 1000), tops.ctypes.data, decimals.ctypes.data)
+    for column, top, fewest in zip(columns, tops, decimals):
+        column.decimals = int(fewest) if column.decimals is None else column.decimals
         width = len("%d" % top) + 1 + (column.decimals + 1 if column.decimals else 0)
         column.format = (17, 40, 16) if width > 40 else (5, max(8, width), column.decimals)
 

@@ -258,13 +258,21 @@ def test_integers_floats_indexes_and_far_dates_come_back_as_written(tmp_path):
         "D": [datetime.date(1582, 10, 14), None, datetime.date(9999, 12, 31)],
         "T": [datetime.datetime(1600, 1, 1, 12, 30, 15, 250000), None, datetime.datetime(2000, 1, 1)],
         "K": pd.Categorical([30, 10, 30]),
+        # Every other kind of number the case loops write as doubles.
+        "I1": np.array([-128, 0, 127], np.int8), "I2": np.array([-32768, 1, 32767], np.int16),
+        "I8": np.array([-(2**53), 0, 2**53], np.int64), "U1": np.array([0, 1, 255], np.uint8),
+        "U2": np.array([0, 7, 65535], np.uint16), "U4": np.array([0, 9, 2**32 - 1], np.uint32),
+        "U8": np.array([0, 3, 2**53], np.uint64), "B": [True, False, True],
+        "F4": np.array([0.5, np.nan, -1234.25], np.float32),
     }, index=pd.Index([10, 20, 30], name="key"))
     qoraio.write(frame, tmp_path / "n.qsf")
     with pytest.warns(qoraio.DateRangeWarning):
         back = qoraio.read(tmp_path / "n.qsf")
-    pd.testing.assert_frame_equal(back, frame.reset_index().astype({"I": np.int64, "K": np.int64}))
+    whole = {name: np.int64 for name in frame if frame[name].dtype.kind in "iub" or name == "K"}
+    pd.testing.assert_frame_equal(back, frame.reset_index().astype({**whole, "F4": np.float64}))
     formats = [v["print_format"] for v in qoraio.read_meta(tmp_path / "n.qsf")["variables"]]
-    assert formats == [(5, 8, 0), (5, 11, 0), (5, 12, 3), (20, 11, 0), (22, 20, 0), (5, 8, 0)]
+    assert formats == [(5, 8, 0), (5, 11, 0), (5, 12, 3), (20, 11, 0), (22, 20, 0), (5, 8, 0), (5, 8, 0), (5, 8, 0),
+                       (5, 17, 0), (5, 8, 0), (5, 8, 0), (5, 11, 0), (5, 17, 0), (5, 8, 0), (5, 8, 2)]
     qoraio.write(frame, tmp_path / "n.qsf", write_index=False)
     assert qoraio.read_meta(tmp_path / "n.qsf")["variables"][0]["name"] == "I"
 
