@@ -220,15 +220,48 @@ int qoraio_read_numbers(WholeCaseIn in, int handle, double* block, int64_t cases
     return 0;
 }
 
+/* Whether NaN is among the values. The flag is a double, which lets the
+ * compiler check several values at a time. */
+static int holds_nan(const double* values, int count) {
+    double nan = 0.0;
+    for (int i = 0; i < count; ++i) nan = values[i] != values[i] ? 1.0 : nan;
+    return nan != 0.0;
+}
+
+/* Writes the cases of a run of doubles that holds whole cases, each from
+ * where it lies; a case with NaN goes through `room` (one case), with
+ * system-missing in the place of NaN. The doubles must be aligned. */
+static int write_in_place(WholeCaseOut out, int handle, double* room, const Run* run, int64_t cases,
+                          int64_t* done) {
+    for (*done = 0; *done < cases; ++*done) {
+        const double* from = (const double*)(run->at + *done * run->stride);
+        if (holds_nan(from, run->length)) {
+            for (int u = 0; u < run->length; ++u) room[u] = from[u] != from[u] ? kSysmis : from[u];
+            from = room;
+        }
+        int status = out(handle, from);
+        if (status != 0) return status;
+    }
+    return 0;
+}
+
 /* Writes `cases` cases of `units` value units each from the `count` columns
  * (see above), which must cover every unit of a case, through `tile` (room
- * for tileCases cases). Stores the number of cases written in *done;
+ * for tileCases cases), or from where they lie when the columns are
+ * numbers laid out as the cases are (a frame that keeps its numbers in one
+ * block, a row per case). Stores the number of cases written in *done;
  * returns the first failing status, else 0. */
 int qoraio_write_columns(WholeCaseOut out, int handle, double* tile, int64_t tileCases, int units,
                          int64_t cases, int count, const intptr_t* addresses,
                          const int64_t* strides, const int* sizes, const int* places,
                          int64_t* done) {
     const Columns columns = {addresses, strides, sizes, places, count};
+    Group whole;
+    if (group_from(&columns, 0, 0, &whole) == count && whole.count == 1 &&
+        whole.runs[0].length == units && whole.runs[0].place == 0 &&
+        (uintptr_t)whole.runs[0].at % sizeof(double) == 0 &&
+        whole.runs[0].stride % (int64_t)sizeof(double) == 0)
+        return write_in_place(out, handle, tile, &whole.runs[0], cases, done);
     for (*done = 0; *done < cases;) {
         int64_t want = cases - *done < tileCases ? cases - *done : tileCases;
         gather(tile, want, units, &columns, *done);

@@ -127,6 +127,9 @@ def test_numbers_interleaved_or_in_columns_round_trip_across_tiles(tmp_path, mon
         qoraio.write(frame, tmp_path / "n.qsf", compress=compress)
         pd.testing.assert_frame_equal(qoraio.read(tmp_path / "n.qsf"), frame)
         pd.testing.assert_frame_equal(qoraio.read(tmp_path / "n.qsf", columns=["X9", "X3"]), frame[["X9", "X3"]])
+    # NaN is stored as system-missing, whichever way the cases were moved.
+    cases = np.frombuffer((tmp_path / "n.qsf").read_bytes()[-values.nbytes:], np.uint64).reshape(values.shape)
+    assert (cases[np.isnan(values)] == 0xFFEFFFFFFFFFFFFF).all() and not np.isnan(cases.view(np.float64)).any()
     # The widths of the formats count finite values alone.
     widths = [v["print_format"][1] for v in qoraio.read_meta(tmp_path / "n.qsf")["variables"]]
     assert widths[5] == len("%d" % np.abs(values[np.isfinite(values[:, 5]), 5]).max()) + 18 and widths[10] == 8
