@@ -205,6 +205,17 @@ int qoraio_read_columns(WholeCaseIn in, int handle, double* tile, int64_t tileCa
     return 0;
 }
 
+/* Whether the value is among the values (NaN finds NaN). The flag is a
+ * double, which lets the compiler check several values at a time. */
+static int holds(const double* values, int count, double value) {
+    double found = 0.0;
+    if (value != value)
+        for (int i = 0; i < count; ++i) found = values[i] != values[i] ? 1.0 : found;
+    else
+        for (int i = 0; i < count; ++i) found = values[i] == value ? 1.0 : found;
+    return found != 0.0;
+}
+
 /* Reads up to `cases` cases of `units` numeric units each straight into
  * `block`, system-missing turned into NaN while the case is in the cache:
  * the one copy a frame of numbers alone needs. Stores the number of cases
@@ -215,17 +226,10 @@ int qoraio_read_numbers(WholeCaseIn in, int handle, double* block, int64_t cases
         double* unit = block + *done * units;
         int status = in(handle, unit);
         if (status != 0) return status == kEndOfFile ? 0 : status;
-        for (int u = 0; u < units; ++u) unit[u] = unit[u] == kSysmis ? NAN : unit[u];
+        if (holds(unit, units, kSysmis))
+            for (int u = 0; u < units; ++u) unit[u] = unit[u] == kSysmis ? NAN : unit[u];
     }
     return 0;
-}
-
-/* Whether NaN is among the values. The flag is a double, which lets the
- * compiler check several values at a time. */
-static int holds_nan(const double* values, int count) {
-    double nan = 0.0;
-    for (int i = 0; i < count; ++i) nan = values[i] != values[i] ? 1.0 : nan;
-    return nan != 0.0;
 }
 
 /* Writes the cases of a run of doubles that holds whole cases, each from
@@ -235,7 +239,7 @@ static int write_in_place(WholeCaseOut out, int handle, double* room, const Run*
                           int64_t* done) {
     for (*done = 0; *done < cases; ++*done) {
         const double* from = (const double*)(run->at + *done * run->stride);
-        if (holds_nan(from, run->length)) {
+        if (holds(from, run->length, NAN)) {
             for (int u = 0; u < run->length; ++u) room[u] = from[u] != from[u] ? kSysmis : from[u];
             from = room;
         }
