@@ -26,6 +26,7 @@ enum { kEndOfFile = -5 };
 /* System-missing is the lowest double; no other bits compare equal to it. */
 static const double kSysmis = -DBL_MAX;
 
+/* The other kinds of number, in the order of the package's NUMBER_KINDS. */
 enum { kInt8 = 1, kInt16, kInt32, kInt64, kUInt8, kUInt16, kUInt32, kUInt64, kFloat32 };
 
 /* The number of that kind at `at` as a double (NaN stays NaN). */
