@@ -26,6 +26,14 @@ enum { kEndOfFile = -5 };
 /* System-missing is the lowest double; no other bits compare equal to it. */
 static const double kSysmis = -DBL_MAX;
 
+/* A pass over every value of a frame goes as fast as memory gives them
+ * when it takes four doubles at a time, where the processor can. */
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
+#define WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define WIDE_VECTORS
+#endif
+
 /* The other kinds of number, in the order of the package's NUMBER_KINDS. */
 enum { kInt8 = 1, kInt16, kInt32, kInt64, kUInt8, kUInt16, kUInt32, kUInt64, kFloat32 };
 
@@ -290,7 +298,7 @@ static inline double larger(double a, double b) { return a > b ? a : b; }
  * top[0 .. length - 1]: a run of several columns case by case, each case's
  * values side by side; a single column with four maxima at a time, which
  * keeps the comparisons independent. */
-static void run_tops(const Run* run, int64_t cases, double* top) {
+WIDE_VECTORS static void run_tops(const Run* run, int64_t cases, double* top) {
     if (run->length > 1) {
         for (int64_t i = 0; i < cases; ++i) {
             const unsigned char* from = run->at + i * run->stride;
