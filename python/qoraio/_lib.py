@@ -257,7 +257,8 @@ lib, loops = _load()
 
 # Kinds of number the case loops write as doubles, in the order of the
 # loops' own list, doubles first (0).
-NUMBER_KINDS = {np.dtype(t): -kind for kind, t in enumerate(["f8", "i1", "i2", "i4", "i8", "u1", "u2", "u4", "u8", "f4"])}
+NUMBER_KINDS = {np.dtype(t): -kind
+                for kind, t in enumerate(["f8", "i1", "i2", "i4", "i8", "u1", "u2", "u4", "u8", "f4"])}
 NUMBER_KINDS[np.dtype(bool)] = NUMBER_KINDS[np.dtype("u1")]
 
 
