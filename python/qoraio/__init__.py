@@ -12,4 +12,5 @@ from ._read import read, read_meta
 from ._write import write
 
 __all__ = ["DateRangeWarning", "LeftOutWarning", "PrecisionLossWarning", "QoraError", "QoraioWarning",
-           "RenamedVariableWarning", "TimezoneWarning", "TruncatedLabelWarning", "read", "read_dask", "read_meta", "write"]
+           "RenamedVariableWarning", "TimezoneWarning", "TruncatedLabelWarning", "read", "read_dask", "read_meta",
+           "write"]
