@@ -155,6 +155,12 @@ def _record_text(h, get, free):
         free(address)
 
 
+def set_texts(h):
+    """The texts of the multiple response sets and the variable sets."""
+    return {"multiple_response_sets": _record_text(h, lib.qoraGetMultRespDefs, lib.qoraFreeMultRespDefs),
+            "variable_sets": _record_text(h, lib.qoraGetVariableSets, lib.qoraFreeVariableSets)}
+
+
 def _date_variables(h):
     """The date variable list as the date calls take it back: the entry of
     zeros that ends the list handed out names no variable and is left off."""
@@ -205,8 +211,7 @@ def file_items(h):
         "compressed": bool(compressed.value),
         "case_count": cases.value if cases.value >= 0 else None,
         "attributes": _attributes(lib.qoraGetFileAttributes, h),
-        "multiple_response_sets": _record_text(h, lib.qoraGetMultRespDefs, lib.qoraFreeMultRespDefs),
-        "variable_sets": _record_text(h, lib.qoraGetVariableSets, lib.qoraFreeVariableSets),
+        **set_texts(h),
         "date_variables": _date_variables(h),
         "extension_records": _extension_records(h),
     }

@@ -101,9 +101,9 @@ class PrecisionLossWarning(QoraioWarning):
 
 
 class LeftOutWarning(QoraioWarning):
-    """An item of the dictionary that the library refused (the date
-    variables, when they do not hold for the variables written) was left
-    out of the file, which was written without it."""
+    """An item of the dictionary was left out of the file written: date
+    variables that do not hold for the variables written, which the library
+    refuses, or the variables that a set names but the file does not have."""
 
 
 class DateRangeWarning(QoraioWarning):

@@ -12,7 +12,7 @@ import numpy as np
 import pandas as pd
 
 from . import _dates
-from ._dictionary import Handle, units
+from ._dictionary import Handle, set_texts, units
 from ._lib import (BAD_DATE_INFO, ENCODING, NUMBER_KINDS, LeftOutWarning, PrecisionLossWarning, RenamedVariableWarning,
                    TimezoneWarning, TruncatedLabelWarning, check, file_name, has, lib, loops, move_cases, pointers, raw)
 
@@ -34,8 +34,9 @@ def write(df, path, meta=None, compress=True, write_index=True, strict=False, al
     labels, formats, missing values, value labels, display properties,
     attributes and the file's items (all but the documents, which it does
     not carry); a string keeps a width given there when its values fit.
-    Date variables that do not hold for the variables written are left out
-    with a LeftOutWarning.
+    Date variables that do not hold for the variables written are left out,
+    and sets that name variables not written lose them, each with a
+    LeftOutWarning.
 
     write_index: a named or non-default index is written as the first
         variables (a default RangeIndex never is).
@@ -83,6 +84,7 @@ def write(df, path, meta=None, compress=True, write_index=True, strict=False, al
             check(lib.qoraCommitHeader(h), "cannot write the dictionary")
             _write_cases(h, columns, len(df))
         if folder:
+            _warn_of_pruned_sets(name, meta or {})
             os.replace(name, target)
     finally:
         if folder:
@@ -332,6 +334,20 @@ def _define_file(h, meta):
                              % (subtype, len(data), size))
         check(lib.qoraSetExtensionData(h, subtype, size, len(data) // size, data),
               "cannot set extension record %d" % subtype)
+
+
+def _warn_of_pruned_sets(name, meta):
+    """A set keeps only the variables the file has: one naming others loses
+    them, and goes when it names none, as the file is read."""
+    given = {item: meta.get(item) for item in ("multiple_response_sets", "variable_sets") if meta.get(item)}
+    if not given:
+        return
+    with Handle(name, lib.qoraOpenRead, lib.qoraCloseRead) as h:
+        kept = set_texts(h)
+    for item, text in given.items():
+        if kept[item] != text:
+            warnings.warn("the %s name variables that were not written, which the file leaves out: %r is read as %r"
+                          % (item.replace("_", " "), text, kept[item]), LeftOutWarning, stacklevel=3)
 
 
 def _write_cases(h, columns, rows):

@@ -160,6 +160,11 @@ def test_the_readme_recipe_keeps_every_value_and_definition(tmp_path):
     with pytest.warns(qoraio.DateRangeWarning):
         pd.testing.assert_frame_equal(qoraio.read(tmp_path / "copy.qsf"), frame)
     assert qoraio.read_meta(tmp_path / "copy.qsf") == {**meta, "date_variables": None}
+    # Sets that name variables left out of the frame lose them, and say so.
+    with pytest.warns(qoraio.LeftOutWarning) as left_out:
+        qoraio.write(frame.drop(columns=["Score", "City"]), tmp_path / "fewer.qsf", meta=meta)
+    kept, said = qoraio.read_meta(tmp_path / "fewer.qsf"), " ".join(str(w.message) for w in left_out)
+    assert all("is read as %r" % kept[item] in said for item in ("multiple_response_sets", "variable_sets"))
     # User-missing values (Sex 9, Score -99 to -1) are kept unless converted.
     with pytest.warns(qoraio.DateRangeWarning):
         converted = qoraio.read(SAMPLE, convert_missing=True)
