@@ -2,13 +2,20 @@
 package, beside NumPy moving the same bytes: numpy.fromfile of the file's
 case data (the floor for getting those bytes into Python) and
 numpy.ndarray.tofile of the same array. Figures are bytes of case data per
-second, best of a few runs, with the page cache warm. The "calls" line is
-the library's own share: the same cases moved by the package's C case loop
-between one block and the exported calls, with no DataFrame on either side.
-Then the peak memory (tracemalloc, which sees NumPy's buffers) of reading
-one of the 100 variables, and the time of a read with labels=True beside a
-plain read of 10 labelled variables. Last, the sums of a 1 GB file's
-variables through read_dask on two local worker processes, beside read.
+second, best of a few runs, with the page cache warm, and beside the ratio
+of times that of processor times, which other work on a shared machine
+sways less. Every write makes a new file, the earlier one being removed
+before the clock starts: writing over a file gives back its pages inside
+the timed call, in the truncation of tofile but in the rename of the
+package (which keeps the old file until the new one is complete), and the
+file system may start writing the new file out at that rename. The "calls"
+line is the library's own share: the same cases moved by the package's C
+case loop between one block and the exported calls, with no DataFrame on
+either side. Then the peak memory (tracemalloc, which sees NumPy's buffers)
+of reading one of the 100 variables, and the time of a read with
+labels=True beside a plain read of 10 labelled variables. Last, the sums of
+a 1 GB file's variables through read_dask on two local worker processes,
+beside read.
 
     python3 bench/python_bench.py          (after building into build/)
 """
@@ -32,20 +39,28 @@ VARIABLES, CASES = 100, 262144  # 200 MiB of case data, as the C benchmarks
 RUNS = 3
 
 
-def best(action):
-    times = []
+def best(action, output=None):
+    """The shortest time and the shortest processor time (of this process,
+    its own and the system's on its behalf) of a few runs of action, each
+    into a new output file when one is named."""
+    times, processor = [], []
     for _ in range(RUNS):
-        start = time.perf_counter()
+        if output and os.path.exists(output):
+            os.remove(output)
+        start, start_processor = time.perf_counter(), time.process_time()
         action()
         times.append(time.perf_counter() - start)
-    return min(times)
+        processor.append(time.process_time() - start_processor)
+    return min(times), min(processor)
 
 
 def report(what, seconds, floor_seconds, target):
+    """Speeds and their ratio, then the ratio of processor times, which
+    other work on a shared machine sways less."""
     size = VARIABLES * CASES * 8
-    ratio = floor_seconds / seconds
-    print("%-8s qoraio %7.0f MB/s   numpy %7.0f MB/s   %3.0f%% of numpy (target %d%%)"
-          % (what, size / seconds / 1e6, size / floor_seconds / 1e6, 100 * ratio, target))
+    print("%-8s qoraio %7.0f MB/s   numpy %7.0f MB/s   %3.0f%% of numpy, %3.0f%% in processor time (target %d%%)"
+          % (what, size / seconds[0] / 1e6, size / floor_seconds[0] / 1e6, 100 * floor_seconds[0] / seconds[0],
+             100 * floor_seconds[1] / seconds[1], target))
 
 
 def whole_cases(block):
@@ -78,10 +93,10 @@ def main():
     frame = pd.DataFrame(values, columns=["V%d" % (i + 1) for i in range(VARIABLES)])
     with tempfile.TemporaryDirectory() as folder:
         path, plain = os.path.join(folder, "bench.qsf"), os.path.join(folder, "plain.bin")
-        write = best(lambda: qoraio.write(frame, path, compress=False))
-        tofile = best(lambda: values.tofile(plain))
+        write = best(lambda: qoraio.write(frame, path, compress=False), path)
+        tofile = best(lambda: values.tofile(plain), plain)
         report("write", write, tofile, 60)
-        report("  calls", best(lambda: calls_write(plain + ".qsf", values)), tofile, 60)
+        report("  calls", best(lambda: calls_write(plain + ".qsf", values), plain + ".qsf"), tofile, 60)
         offset = os.path.getsize(path) - values.nbytes  # the case data ends the file
         read = best(lambda: qoraio.read(path))
         fromfile = best(lambda: np.fromfile(path, np.float64, offset=offset))
@@ -97,7 +112,7 @@ def main():
         codes = pd.DataFrame(np.random.default_rng(2).integers(1, 6, (CASES, 10)), columns=["C%d" % i for i in range(10)])
         labels = {"variables": [{"name": c, "value_labels": {v: "label %d" % v for v in range(1, 6)}} for c in codes]}
         qoraio.write(codes, path, meta=labels)
-        plain, labelled = best(lambda: qoraio.read(path)), best(lambda: qoraio.read(path, labels=True))
+        plain, labelled = best(lambda: qoraio.read(path))[0], best(lambda: qoraio.read(path, labels=True))[0]
         print("labels=True %.2fx the time of a plain read (target at most 1.3x)" % (labelled / plain))
         dask_figure(path)
 
@@ -113,8 +128,8 @@ def dask_figure(path):
     del values
     with distributed.LocalCluster(n_workers=2, threads_per_worker=1, dashboard_address=None) as cluster, \
             distributed.Client(cluster):
-        one = best(lambda: qoraio.read(path).sum())
-        two = best(lambda: qoraio.read_dask(path).sum().compute())
+        one = best(lambda: qoraio.read(path).sum())[0]
+        two = best(lambda: qoraio.read_dask(path).sum().compute())[0]
     print("read_dask 1 GB, 2 workers: %.2fx the speed of one read (target at least 1.5x)" % (one / two))
 
 

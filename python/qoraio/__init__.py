@@ -5,11 +5,12 @@
     qoraio.write(df, "copy.qsf", meta=meta)        # and back, compressed
 """
 
-from ._lib import (DateRangeWarning, PrecisionLossWarning, QoraError, QoraioWarning, RenamedVariableWarning,
-                   TimezoneWarning, TruncatedLabelWarning)
+from ._lib import (DateRangeWarning, LeftOutWarning, PrecisionLossWarning, QoraError, QoraioWarning,
+                   RenamedVariableWarning, TimezoneWarning, TruncatedLabelWarning)
 from ._dask import read_dask
 from ._read import read, read_meta
 from ._write import write
 
-__all__ = ["DateRangeWarning", "PrecisionLossWarning", "QoraError", "QoraioWarning", "RenamedVariableWarning",
-           "TimezoneWarning", "TruncatedLabelWarning", "read", "read_dask", "read_meta", "write"]
+__all__ = ["DateRangeWarning", "LeftOutWarning", "PrecisionLossWarning", "QoraError", "QoraioWarning",
+           "RenamedVariableWarning", "TimezoneWarning", "TruncatedLabelWarning", "read", "read_dask", "read_meta",
+           "write"]

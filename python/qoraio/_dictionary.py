@@ -4,7 +4,7 @@ variable and one for the file, in the shape that `write` takes back."""
 import ctypes
 import threading
 
-from ._lib import ENCODING, NO_LABELS, check, lib, raw, text
+from ._lib import BAD_EXTENSION, ENCODING, NO_LABELS, check, lib, raw, text
 
 _int, _dbl, _str = ctypes.c_int, ctypes.c_double, ctypes.c_char_p
 
@@ -144,8 +144,61 @@ def variable(h, name, width):
     }
 
 
+def _record_text(h, get, free):
+    """The text of a set record, None when the file has none."""
+    address = ctypes.c_void_p()
+    if check(get(h, ctypes.byref(address)), "cannot read the sets") != 0:
+        return None
+    try:
+        return text(ctypes.string_at(address))
+    finally:
+        free(address)
+
+
+def set_texts(h):
+    """The texts of the multiple response sets and the variable sets."""
+    return {"multiple_response_sets": _record_text(h, lib.qoraGetMultRespDefs, lib.qoraFreeMultRespDefs),
+            "variable_sets": _record_text(h, lib.qoraGetVariableSets, lib.qoraFreeVariableSets)}
+
+
+def _date_variables(h):
+    """The date variable list as the date calls take it back: the entry of
+    zeros that ends the list handed out names no variable and is left off."""
+    count, elements = _int(), ctypes.POINTER(_int)()
+    if check(lib.qoraGetDateVariables(h, ctypes.byref(count), ctypes.byref(elements)),
+             "cannot read the date variables") != 0:
+        return None
+    try:
+        return elements[:min(count.value, 3 * elements[2] + 6)]
+    finally:
+        lib.qoraFreeDateVariables(elements)
+
+
+# Subtypes read by the calls of their own rather than as stored bytes.
+_SETS = {5, 7}
+
+
+def _extension_records(h):
+    """The stored records a caller may read and write, by subtype: each its
+    element size and bytes."""
+    records = {}
+    for subtype in sorted(set(range(41)) - _SETS):
+        size, count = _int(), _int()
+        status = lib.qoraGetExtensionDataDesc(h, subtype, ctypes.byref(size), ctypes.byref(count))
+        if status == BAD_EXTENSION:  # one of the library's own
+            continue
+        check(status, "cannot read extension record %d" % subtype)
+        if count.value:
+            data = ctypes.create_string_buffer(size.value * count.value)
+            check(lib.qoraGetExtensionData(h, subtype, len(data), ctypes.byref(count), data),
+                  "cannot read extension record %d" % subtype)
+            records[subtype] = {"element_size": size.value, "data": data.raw[:size.value * count.value]}
+    return records
+
+
 def file_items(h):
-    """What the dictionary says about the file as a whole."""
+    """What the dictionary says about the file as a whole. The documents are
+    not among them, as no call hands out their text."""
     id_string, weight = ctypes.create_string_buffer(256), ctypes.create_string_buffer(256)
     lib.qoraGetIdString(h, id_string)
     lib.qoraGetCaseWeightVar(h, weight)
@@ -158,4 +211,7 @@ def file_items(h):
         "compressed": bool(compressed.value),
         "case_count": cases.value if cases.value >= 0 else None,
         "attributes": _attributes(lib.qoraGetFileAttributes, h),
+        **set_texts(h),
+        "date_variables": _date_variables(h),
+        "extension_records": _extension_records(h),
     }

@@ -65,6 +65,8 @@ TILE_BYTES = 256 << 10  # whole cases the case loops hold at a time, within the 
 END_OF_FILE = -5
 NO_LABELS = -8
 NO_LABEL = -9
+BAD_DATE_INFO = 45
+BAD_EXTENSION = 57
 
 
 class QoraError(Exception):
@@ -96,6 +98,12 @@ class TimezoneWarning(QoraioWarning):
 class PrecisionLossWarning(QoraioWarning):
     """64-bit integers beyond a double's precision were written as the
     nearest double, on request (allow_int64_loss=True)."""
+
+
+class LeftOutWarning(QoraioWarning):
+    """An item of the dictionary was left out of the file written: date
+    variables that do not hold for the variables written, which the library
+    refuses, or the variables that a set names but the file does not have."""
 
 
 class DateRangeWarning(QoraioWarning):
@@ -200,6 +208,18 @@ _PROTOTYPES = {
     "qoraGetFileAttributes": [_int, _p(_p(_str)), _p(_p(_str)), _p(_int)],
     "qoraGetVarAttributes": [_int, _str, _p(_p(_str)), _p(_p(_str)), _p(_int)],
     "qoraFreeAttributes": [_p(_str), _p(_str), _int],
+    "qoraGetMultRespDefs": [_int, _p(_c.c_void_p)],
+    "qoraFreeMultRespDefs": [_c.c_void_p],
+    "qoraSetMultRespDefs": [_int, _str],
+    "qoraGetVariableSets": [_int, _p(_c.c_void_p)],
+    "qoraFreeVariableSets": [_c.c_void_p],
+    "qoraSetVariableSets": [_int, _str],
+    "qoraGetDateVariables": [_int, _p(_int), _p(_p(_int))],
+    "qoraFreeDateVariables": [_p(_int)],
+    "qoraSetDateVariables": [_int, _int, _p(_int)],
+    "qoraGetExtensionDataDesc": [_int, _int, _p(_int), _p(_int)],
+    "qoraGetExtensionData": [_int, _int, _int, _p(_int), _c.c_void_p],
+    "qoraSetExtensionData": [_int, _int, _int, _int, _c.c_void_p],
     "qoraSeekNextCase": [_int, _int],
     "qoraWholeCaseIn": [_int, _c.c_void_p],
     "qoraWholeCaseOut": [_int, _c.c_void_p],
@@ -227,27 +247,36 @@ def _load():
         loop.restype = _int
     loops.qoraio_read_numbers.argtypes = [_c.c_void_p, _int, _c.c_void_p, _c.c_int64, _int, _p(_c.c_int64)]
     loops.qoraio_read_numbers.restype = _int
-    loops.qoraio_column_tops.argtypes = [_c.c_int64, _c.c_int64, _int, _c.c_void_p, _c.c_void_p, _c.c_void_p]
-    loops.qoraio_column_tops.restype = None
+    loops.qoraio_column_formats.argtypes = [_c.c_int64, _int] + [_c.c_void_p] * 3 + [_c.c_int64] + [_c.c_void_p] * 2
+    loops.qoraio_column_formats.restype = None
     return lib, loops
 
 
 lib, loops = _load()
 
 
+# Kinds of number the case loops write as doubles, in the order of the
+# loops' own list, doubles first (0).
+NUMBER_KINDS = {np.dtype(t): -kind
+                for kind, t in enumerate(["f8", "i1", "i2", "i4", "i8", "u1", "u2", "u4", "u8", "f4"])}
+NUMBER_KINDS[np.dtype(bool)] = NUMBER_KINDS[np.dtype("u1")]
+
+
 def pointers(arrays):
-    """Addresses and strides of 1-D arrays, for the case loops."""
-    return np.array([a.ctypes.data for a in arrays], np.intp), np.array([a.strides[0] for a in arrays], np.int64)
+    """Addresses, strides and sizes of 1-D arrays, for the case loops: a
+    size is minus the kind for numbers, else the bytes of a value."""
+    return (np.array([a.ctypes.data for a in arrays], np.intp), np.array([a.strides[0] for a in arrays], np.int64),
+            np.array([a.itemsize if a.dtype.kind == "S" else NUMBER_KINDS[a.dtype] for a in arrays], np.intc))
 
 
 def move_cases(loop, call, h, case_units, cases, arrays, places):
     """Runs a case loop of the package between the library's whole-case call
-    and 1-D arrays, each starting at the case unit of `places`: float64
-    arrays are numbers, NaN system-missing; others hold bytes as they are.
-    The number of cases moved and the status."""
+    and 1-D arrays, each starting at the case unit of `places`: arrays of
+    numbers (of NUMBER_KINDS; float64 alone where cases are read) hold
+    numbers, NaN system-missing; bytes arrays hold bytes as they are. The
+    number of cases moved and the status."""
     tile = np.empty((max(1, min(cases, TILE_BYTES // (case_units * 8))), case_units))
-    addresses, strides = pointers(arrays)
-    sizes = np.array([0 if a.dtype == np.float64 else a.itemsize for a in arrays], np.intc)
+    addresses, strides, sizes = pointers(arrays)
     places = np.array(places, np.intc)
     done = ctypes.c_int64()
     status = loop(ctypes.cast(call, ctypes.c_void_p), h, tile.ctypes.data, len(tile), case_units, cases, len(arrays),

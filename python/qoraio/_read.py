@@ -16,7 +16,17 @@ from ._lib import DateRangeWarning, QoraError, check, lib, loops, move_cases, ra
 def read_meta(path):
     """The dictionary of the file (a path or a binary file-like object): a
     dict with the file's items and, under "variables", one dict per
-    variable in file order."""
+    variable in file order.
+
+    The file's items are its id_string, weight, compressed, case_count and
+    attributes; multiple_response_sets and variable_sets, the text of their
+    records (None when there are none); date_variables, the list of
+    integers of the date variable calls (None when there are none); and
+    extension_records, the other stored records a caller may set, by
+    subtype (the text info is 10, the KIV data 8 and its identifier 12),
+    each as {"element_size": bytes per element, "data": bytes}. The
+    documents are not among them: no call of the library hands out their
+    text, so they are not carried to a file written with this dictionary."""
     with spooled(path) as name, Handle(name, lib.qoraOpenRead, lib.qoraCloseRead) as h:
         meta = file_items(h)
         meta["variables"] = [variable(h, name, width) for name, width in names_and_widths(h)]

@@ -12,9 +12,9 @@ import numpy as np
 import pandas as pd
 
 from . import _dates
-from ._dictionary import Handle, units
-from ._lib import (ENCODING, TILE_BYTES, PrecisionLossWarning, RenamedVariableWarning, TimezoneWarning,
-                   TruncatedLabelWarning, check, file_name, has, lib, loops, move_cases, pointers, raw)
+from ._dictionary import Handle, set_texts, units
+from ._lib import (BAD_DATE_INFO, ENCODING, NUMBER_KINDS, LeftOutWarning, PrecisionLossWarning, RenamedVariableWarning,
+                   TimezoneWarning, TruncatedLabelWarning, check, file_name, has, lib, loops, move_cases, pointers, raw)
 
 _MAX_STRING = 32767
 _MAX_NAME = 64
@@ -32,8 +32,11 @@ def write(df, path, meta=None, compress=True, write_index=True, strict=False, al
     ... labelled with their categories, anything else strings as wide as the
     longest value. meta (as read_meta returns it, or any part of it) adds
     labels, formats, missing values, value labels, display properties,
-    attributes and the file's id string and weight; a string keeps a width
-    given there when its values fit.
+    attributes and the file's items (all but the documents, which it does
+    not carry); a string keeps a width given there when its values fit.
+    Date variables that do not hold for the variables written are left out,
+    and sets that name variables not written lose them, each with a
+    LeftOutWarning.
 
     write_index: a named or non-default index is written as the first
         variables (a default RangeIndex never is).
@@ -81,6 +84,7 @@ def write(df, path, meta=None, compress=True, write_index=True, strict=False, al
             check(lib.qoraCommitHeader(h), "cannot write the dictionary")
             _write_cases(h, columns, len(df))
         if folder:
+            _warn_of_pruned_sets(name, meta or {})
             os.replace(name, target)
     finally:
         if folder:
@@ -111,9 +115,10 @@ class _Column:
             self.width = 0
         elif pd.api.types.is_bool_dtype(series.dtype) or pd.api.types.is_numeric_dtype(series.dtype):
             _inexact(series, allow_int64_loss)
-            # NumPy columns come as they are; nullable ones give NaN for NA.
-            plain = isinstance(series.dtype, np.dtype)
-            self.values = series.to_numpy(np.float64) if plain else series.to_numpy(np.float64, na_value=np.nan)
+            # NumPy columns come as they are, the case loops turning them
+            # into doubles; nullable ones give NaN for NA.
+            plain = series.dtype in NUMBER_KINDS
+            self.values = series.to_numpy() if plain else series.to_numpy(np.float64, na_value=np.nan)
             whole = pd.api.types.is_integer_dtype(series.dtype) or pd.api.types.is_bool_dtype(series.dtype)
             self.width, self.decimals, self.format = 0, 0 if whole else None, None
         else:
@@ -181,23 +186,17 @@ class _Column:
 
 
 def _number_formats(columns, rows):
-    """Each numeric column's format, as wide as its widest finite value;
-    the values of all of them are read in one pass. Integers get no
-    decimals; floats the fewest, from one (so that they read back as
-    floats) to 16, that show exactly a thousand values spread over the
-    column (the format only shows the values, which are stored whole)."""
-    floats = [c for c in columns if c.decimals is None]
-    if floats:
-        sample = np.stack([c.values[:: max(1, rows // 1000)] for c in floats])
-        sample[~np.isfinite(sample)] = 0.0
-        exact = [np.all(np.round(sample, d) == sample, axis=1) for d in range(1, 16)] + [np.ones(len(floats), bool)]
-        for column, decimals in zip(floats, np.argmax(exact, axis=0)):
-            column.decimals = int(decimals) + 1
-    addresses, strides = pointers([c.values for c in columns])
-    tops = np.zeros(len(columns))
-    loops.qoraio_column_tops(rows, max(1, TILE_BYTES // (8 * max(1, len(columns)))), len(columns),
-                             addresses.ctypes.data, strides.ctypes.data, tops.ctypes.data)
-    for column, top in zip(columns, tops):
+    """Each numeric column's format, as wide as its widest finite value.
+    Integers get no decimals; floats the fewest, from one (so that they
+    read back as floats) to 16, that show exactly a thousand values spread
+    over the column (the format only shows the values, which are stored
+    whole)."""
+    addresses, strides, sizes = pointers([c.values for c in columns])
+    tops, decimals = np.zeros(len(columns)), np.zeros(len(columns), np.intc)
+    loops.qoraio_column_formats(rows, len(columns), addresses.ctypes.data, strides.ctypes.data, sizes.ctypes.data,
+                                max(1, rows // 1000), tops.ctypes.data, decimals.ctypes.data)
+    for column, top, fewest in zip(columns, tops, decimals):
+        column.decimals = int(fewest) if column.decimals is None else column.decimals
         width = len("%d" % top) + 1 + (column.decimals + 1 if column.decimals else 0)
         column.format = (17, 40, 16) if width > 40 else (5, max(8, width), column.decimals)
 
@@ -310,11 +309,45 @@ def _define_attributes(h, call, attributes, *where):
 
 
 def _define_file(h, meta):
+    """The file's items, in the order the converter sets them."""
     if meta.get("id_string"):
         check(lib.qoraSetIdString(h, raw(meta["id_string"])), "cannot set the id string")
     if meta.get("weight"):
         check(lib.qoraSetCaseWeightVar(h, raw(meta["weight"])), "cannot set the weight variable")
     _define_attributes(h, "qoraSetFileAttributes", meta.get("attributes"))
+    for call, item in ((lib.qoraSetMultRespDefs, "multiple_response_sets"), (lib.qoraSetVariableSets, "variable_sets")):
+        if meta.get(item):
+            check(call(h, raw(meta[item])), "cannot set the %s" % item.replace("_", " "))
+    if meta.get("date_variables"):
+        elements = (ctypes.c_int * len(meta["date_variables"]))(*meta["date_variables"])
+        status = lib.qoraSetDateVariables(h, len(elements), elements)
+        if status == BAD_DATE_INFO:
+            warnings.warn("the date variables %s do not hold for the variables written (each must lie at its "
+                          "position, named as its kind wants); the file is written without them"
+                          % list(meta["date_variables"]), LeftOutWarning, stacklevel=3)
+        else:
+            check(status, "cannot set the date variables")
+    for subtype, record in (meta.get("extension_records") or {}).items():
+        size, data = record["element_size"], bytes(record["data"])
+        if size < 1 or len(data) % size:
+            raise ValueError("extension record %d holds %d bytes, which are no whole elements of %d bytes"
+                             % (subtype, len(data), size))
+        check(lib.qoraSetExtensionData(h, subtype, size, len(data) // size, data),
+              "cannot set extension record %d" % subtype)
+
+
+def _warn_of_pruned_sets(name, meta):
+    """A set keeps only the variables the file has: one naming others loses
+    them, and goes when it names none, as the file is read."""
+    given = {item: meta.get(item) for item in ("multiple_response_sets", "variable_sets") if meta.get(item)}
+    if not given:
+        return
+    with Handle(name, lib.qoraOpenRead, lib.qoraCloseRead) as h:
+        kept = set_texts(h)
+    for item, text in given.items():
+        if kept[item] != text:
+            warnings.warn("the %s name variables that were not written, which the file leaves out: %r is read as %r"
+                          % (item.replace("_", " "), text, kept[item]), LeftOutWarning, stacklevel=3)
 
 
 def _write_cases(h, columns, rows):

@@ -36,12 +36,23 @@ def _frame():
         "Born": pd.to_datetime(["1970-01-01", None, "2000-02-29", "1700-01-01"]),
         "Seen": pd.to_datetime(["2020-05-01 12:30:15.5", "2021-01-01", None, "1999-12-31 23:59:59"]),
         "Sex": pd.Categorical(["m", "f", None, "m"], categories=["m", "f"]),
+        "YEAR_": np.arange(2000, 2004),  # a date variable (kind 2) after 81 value units
     })
 
 
-META = {
+FILE_ITEMS = {
     "id_string": "Round trip",
     "weight": "Count",
+    "attributes": {"Source": "test", "Note[1]": "a", "Note[2]": "b"},
+    "multiple_response_sets": "$both=C 4 Both Score Count\n",
+    "variable_sets": "Places= Town Long\n",
+    "date_variables": [0, 1, 1, 1, 1, 1, 82, 2, 1],
+    # Text info, KIV data and its identifier, and a subtype of no meaning here.
+    "extension_records": {8: {"element_size": 1, "data": b"kiv\0\1"}, 10: {"element_size": 1, "data": b"info"},
+                          12: {"element_size": 1, "data": b"{guid}"}, 30: {"element_size": 4, "data": bytes(8)}},
+}
+META = {
+    **FILE_ITEMS,
     "variables": [
         {"name": "Score", "label": "The score", "missing_values": [99.0], "missing_range": (-9.0, -5.0),
          "measure": 3, "alignment": 2, "column_width": 12, "print_format": (5, 10, 3)},
@@ -62,9 +73,9 @@ def test_a_frame_and_its_dictionary_round_trip(tmp_path, compress):
     pd.testing.assert_frame_equal(back, expected)
 
     meta = qoraio.read_meta(path)
-    file_items = (meta["id_string"], meta["weight"], meta["compressed"], meta["case_count"])
-    assert file_items == ("Round trip", "Count", compress, 4)
-    score, count, town, long_, born, seen, sex = meta["variables"]
+    assert {k: meta[k] for k in FILE_ITEMS} == FILE_ITEMS
+    assert (meta["compressed"], meta["case_count"]) == (compress, 4)
+    score, count, town, long_, born, seen, sex, _ = meta["variables"]
     assert {k: score[k] for k in META["variables"][0]} == META["variables"][0]
     assert (town["width"], town["value_labels"], town["missing_values"]) == (8, {"Paris": "Capital"}, ["none"])
     inferred = (count["print_format"], long_["width"], born["print_format"], seen["print_format"])
@@ -116,6 +127,9 @@ def test_numbers_interleaved_or_in_columns_round_trip_across_tiles(tmp_path, mon
         qoraio.write(frame, tmp_path / "n.qsf", compress=compress)
         pd.testing.assert_frame_equal(qoraio.read(tmp_path / "n.qsf"), frame)
         pd.testing.assert_frame_equal(qoraio.read(tmp_path / "n.qsf", columns=["X9", "X3"]), frame[["X9", "X3"]])
+    # NaN is stored as system-missing, whichever way the cases were moved.
+    cases = np.frombuffer((tmp_path / "n.qsf").read_bytes()[-values.nbytes:], np.uint64).reshape(values.shape)
+    assert (cases[np.isnan(values)] == 0xFFEFFFFFFFFFFFFF).all() and not np.isnan(cases.view(np.float64)).any()
     # The widths of the formats count finite values alone.
     widths = [v["print_format"][1] for v in qoraio.read_meta(tmp_path / "n.qsf")["variables"]]
     assert widths[5] == len("%d" % np.abs(values[np.isfinite(values[:, 5]), 5]).max()) + 18 and widths[10] == 8
@@ -139,10 +153,18 @@ def test_read_dask_on_two_worker_processes_equals_read(tmp_path):
 def test_the_readme_recipe_keeps_every_value_and_definition(tmp_path):
     with pytest.warns(qoraio.DateRangeWarning, match="Born: 1 dates"):  # 14 October 1582
         frame, meta = qoraio.read(SAMPLE), qoraio.read_meta(SAMPLE)
-    qoraio.write(frame, tmp_path / "copy.qsf", meta=meta)
+    # Its date variables name Id as a cycle, which the library refuses: the
+    # file is written without them, and says so.
+    with pytest.warns(qoraio.LeftOutWarning, match=re.escape("date variables %s" % meta["date_variables"])):
+        qoraio.write(frame, tmp_path / "copy.qsf", meta=meta)
     with pytest.warns(qoraio.DateRangeWarning):
         pd.testing.assert_frame_equal(qoraio.read(tmp_path / "copy.qsf"), frame)
-    assert qoraio.read_meta(tmp_path / "copy.qsf")["variables"] == meta["variables"]
+    assert qoraio.read_meta(tmp_path / "copy.qsf") == {**meta, "date_variables": None}
+    # Sets that name variables left out of the frame lose them, and say so.
+    with pytest.warns(qoraio.LeftOutWarning) as left_out:
+        qoraio.write(frame.drop(columns=["Score", "City"]), tmp_path / "fewer.qsf", meta=meta)
+    kept, said = qoraio.read_meta(tmp_path / "fewer.qsf"), " ".join(str(w.message) for w in left_out)
+    assert all("is read as %r" % kept[item] in said for item in ("multiple_response_sets", "variable_sets"))
     # User-missing values (Sex 9, Score -99 to -1) are kept unless converted.
     with pytest.warns(qoraio.DateRangeWarning):
         converted = qoraio.read(SAMPLE, convert_missing=True)
@@ -244,13 +266,21 @@ def test_integers_floats_indexes_and_far_dates_come_back_as_written(tmp_path):
         "D": [datetime.date(1582, 10, 14), None, datetime.date(9999, 12, 31)],
         "T": [datetime.datetime(1600, 1, 1, 12, 30, 15, 250000), None, datetime.datetime(2000, 1, 1)],
         "K": pd.Categorical([30, 10, 30]),
+        # Every other kind of number the case loops write as doubles.
+        "I1": np.array([-128, 0, 127], np.int8), "I2": np.array([-32768, 1, 32767], np.int16),
+        "I8": np.array([-(2**53), 0, 2**53], np.int64), "U1": np.array([0, 1, 255], np.uint8),
+        "U2": np.array([0, 7, 65535], np.uint16), "U4": np.array([0, 9, 2**32 - 1], np.uint32),
+        "U8": np.array([0, 3, 2**53], np.uint64), "B": [True, False, True],
+        "F4": np.array([0.5, np.nan, -1234.25], np.float32),
     }, index=pd.Index([10, 20, 30], name="key"))
     qoraio.write(frame, tmp_path / "n.qsf")
     with pytest.warns(qoraio.DateRangeWarning):
         back = qoraio.read(tmp_path / "n.qsf")
-    pd.testing.assert_frame_equal(back, frame.reset_index().astype({"I": np.int64, "K": np.int64}))
+    whole = {name: np.int64 for name in frame if frame[name].dtype.kind in "iub" or name == "K"}
+    pd.testing.assert_frame_equal(back, frame.reset_index().astype({**whole, "F4": np.float64}))
     formats = [v["print_format"] for v in qoraio.read_meta(tmp_path / "n.qsf")["variables"]]
-    assert formats == [(5, 8, 0), (5, 11, 0), (5, 12, 3), (20, 11, 0), (22, 20, 0), (5, 8, 0)]
+    assert formats == [(5, 8, 0), (5, 11, 0), (5, 12, 3), (20, 11, 0), (22, 20, 0), (5, 8, 0), (5, 8, 0), (5, 8, 0),
+                       (5, 17, 0), (5, 8, 0), (5, 8, 0), (5, 11, 0), (5, 17, 0), (5, 8, 0), (5, 8, 2)]
     qoraio.write(frame, tmp_path / "n.qsf", write_index=False)
     assert qoraio.read_meta(tmp_path / "n.qsf")["variables"][0]["name"] == "I"
 
