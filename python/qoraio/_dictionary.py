@@ -162,14 +162,14 @@ def set_texts(h):
 
 
 def _date_variables(h):
-    """The date variable list as the date calls take it back: the entry of
-    zeros that ends the list handed out names no variable and is left off."""
+    """The date variable list as the date calls hand it out, whole: its last
+    entry is the key, zeros when there is none."""
     count, elements = _int(), ctypes.POINTER(_int)()
     if check(lib.qoraGetDateVariables(h, ctypes.byref(count), ctypes.byref(elements)),
              "cannot read the date variables") != 0:
         return None
     try:
-        return elements[:min(count.value, 3 * elements[2] + 6)]
+        return elements[:count.value]
     finally:
         lib.qoraFreeDateVariables(elements)
 

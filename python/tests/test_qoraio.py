@@ -37,6 +37,7 @@ def _frame():
         "Seen": pd.to_datetime(["2020-05-01 12:30:15.5", "2021-01-01", None, "1999-12-31 23:59:59"]),
         "Sex": pd.Categorical(["m", "f", None, "m"], categories=["m", "f"]),
         "YEAR_": np.arange(2000, 2004),  # a date variable (kind 2) after 81 value units
+        "DATE_": ["a", "b", "c", "d"],  # and the key (kind 11) after it
     })
 
 
@@ -46,7 +47,7 @@ FILE_ITEMS = {
     "attributes": {"Source": "test", "Note[1]": "a", "Note[2]": "b"},
     "multiple_response_sets": "$both=C 4 Both Score Count\n",
     "variable_sets": "Places= Town Long\n",
-    "date_variables": [0, 1, 1, 1, 1, 1, 82, 2, 1],
+    "date_variables": [0, 1, 1, 1, 1, 1, 82, 2, 1, 83, 11, 0],
     # Text info, KIV data and its identifier, and a subtype of no meaning here.
     "extension_records": {8: {"element_size": 1, "data": b"kiv\0\1"}, 10: {"element_size": 1, "data": b"info"},
                           12: {"element_size": 1, "data": b"{guid}"}, 30: {"element_size": 4, "data": bytes(8)}},
@@ -75,7 +76,7 @@ def test_a_frame_and_its_dictionary_round_trip(tmp_path, compress):
     meta = qoraio.read_meta(path)
     assert {k: meta[k] for k in FILE_ITEMS} == FILE_ITEMS
     assert (meta["compressed"], meta["case_count"]) == (compress, 4)
-    score, count, town, long_, born, seen, sex, _ = meta["variables"]
+    score, count, town, long_, born, seen, sex, _, _ = meta["variables"]
     assert {k: score[k] for k in META["variables"][0]} == META["variables"][0]
     assert (town["width"], town["value_labels"], town["missing_values"]) == (8, {"Paris": "Capital"}, ["none"])
     inferred = (count["print_format"], long_["width"], born["print_format"], seen["print_format"])

@@ -123,7 +123,6 @@ test_that("a file R writes, copied by the Python package, reads back the same", 
   df <- every_kind()
   df$d[2] <- NA # dates before 1678 are beyond pandas
   df$t[3] <- NA
-  attributes(df)[c("date_variables", "extension_records")] <- NULL # not carried by the Python package
   p <- tempfile(fileext = ".qsf")
   q <- tempfile(fileext = ".qsf")
   write_qsf(df, p)
