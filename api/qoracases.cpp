@@ -71,7 +71,7 @@ int StartCase(FileEntry& entry) {
 
 // Makes sure a case is under construction. On a writing handle only
 // StartCase makes one, after the buffers, so a loaded case needs nothing
-// more; the test is all that stays in the calls that set values.
+// more.
 inline int PrepareCaseOutput(FileEntry& entry) {
     return entry.fCaseState == CaseLoaded ? int(QORA_STATUS_OK) : StartCase(entry);
 }
