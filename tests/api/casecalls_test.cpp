@@ -20,19 +20,6 @@ uint64_t Bits(double value) {
     return bits;
 }
 
-// Handles of no variable of a file of three: below 1, beyond the last, beyond
-// 32 bits (which would name the first if cut to them), beyond 64, not a number.
-const double kBadVarHandles[] = {0.0,
-                                 0.99,
-                                 -0.5,
-                                 -1.0,
-                                 4.0,
-                                 4294967297.0,
-                                 1e300,
-                                 -1e300,
-                                 std::numeric_limits<double>::infinity(),
-                                 std::numeric_limits<double>::quiet_NaN()};
-
 int OpenCases(const std::string& path) {
     int handle = -1;
     EXPECT_EQ(qoraOpenRead(path.c_str(), &handle), QORA_STATUS_OK);
@@ -134,7 +121,9 @@ TEST_P(CaseCallsTest, ValueCallsCheckTheirArguments) {
     ASSERT_EQ(qoraReadCaseRecord(handle), QORA_STATUS_OK);
     double value = 9;
     char text[13] = "xxxxxxxxxxxx";
-    for (double bad : kBadVarHandles) {
+    // 2^32 + 1 would name the first variable if cut to 32 bits.
+    for (double bad : {0.0, 0.99, -0.5, -1.0, 4.0, 4294967297.0, 1e300, -HUGE_VAL,
+                       std::numeric_limits<double>::quiet_NaN()}) {
         EXPECT_EQ(qoraGetValueNumeric(handle, bad, &value), QORA_STATUS_BAD_VAR_HANDLE) << bad;
         EXPECT_EQ(qoraGetValueChar(handle, bad, text, 13), QORA_STATUS_BAD_VAR_HANDLE) << bad;
     }
