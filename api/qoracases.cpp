@@ -6,6 +6,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 #include "SystemFileDataSource.h"
 #include "case.h"
 #include "qoracall.h"
@@ -13,16 +17,28 @@
 
 namespace {
 
+// A caller's variable handle less one, truncated toward zero. NaN and
+// handles below 1 or beyond int come out beyond int, past any table.
+inline uint64_t HandleIndex(double varHandle) {
+#if defined(__SSE2__) && defined(__x86_64__)
+    // The processor's conversion answers the lowest int64 for NaN and what
+    // lies beyond, so no test of the double comes before it; less one, that
+    // and whatever lies below 1 wrap to beyond int.
+    return uint64_t(_mm_cvttsd_si64(_mm_set_sd(varHandle))) - 1;
+#else
+    const bool inInt = varHandle >= 1.0 && varHandle < double(INT32_MAX) + 1.0;
+    return inInt ? uint64_t(int32_t(varHandle) - 1) : UINT64_MAX;
+#endif
+}
+
 // The value slot a caller's variable handle names (dictionary index + 1,
 // truncated toward zero), or the status that refuses it.
 int ResolveVariable(const FileEntry& entry, double varHandle, const ValueSlot** slot) {
     const std::vector<ValueSlot>& slots = entry.fValueSlots;
-    // Bounded as a double first: NaN and handles beyond int never convert.
-    // The index is then checked against the table as an integer, which
-    // spares converting the table's size on every call. No handle passes an
-    // empty table, which is told apart only then.
-    const bool inInt = varHandle >= 1.0 && varHandle < double(INT32_MAX) + 1.0;
-    const uint32_t index = inInt ? uint32_t(int32_t(varHandle)) - 1 : UINT32_MAX;
+    // The index is checked against the table as an integer, which spares
+    // converting the table's size on every call. No handle passes an empty
+    // table, which is told apart only then.
+    const uint64_t index = HandleIndex(varHandle);
     if (QORA_UNLIKELY(index >= slots.size()))
         return slots.empty() ? QORA_STATUS_DICT_NOT_COMMITTED : QORA_STATUS_BAD_VAR_HANDLE;
     *slot = &slots[index];
@@ -55,15 +71,34 @@ int StartCase(FileEntry& entry) {
 
 // Makes sure a case is under construction. On a writing handle only
 // StartCase makes one, after the buffers, so a loaded case needs nothing
-// more; the test is all that stays in the calls that set values.
+// more.
 inline int PrepareCaseOutput(FileEntry& entry) {
     return entry.fCaseState == CaseLoaded ? int(QORA_STATUS_OK) : StartCase(entry);
 }
 
-// Prepares the case and resolves the variable: the value's place, or a status.
-int OutputSlot(FileEntry& entry, double varHandle, const ValueSlot** slot) {
-    if (const int status = PrepareCaseOutput(entry)) return status;
-    return ResolveVariable(entry, varHandle, slot);
+template <typename Store>
+int StartThenStore(FileEntry& entry, double varHandle, Store store) noexcept;
+
+// Runs store(slot, place) on the variable's value in the case under
+// construction, or returns the status that refuses it. Starting a case is
+// out of line, so that setting a value of a case under way makes no call
+// and needs no frame (a store is small, and passed by value).
+template <typename Store>
+int StoreValue(FileEntry& entry, double varHandle, Store store) {
+    if (QORA_UNLIKELY(entry.fCaseState != CaseLoaded))
+        return StartThenStore(entry, varHandle, store);
+    const ValueSlot* slot;
+    if (const int status = ResolveVariable(entry, varHandle, &slot)) return status;
+    return store(*slot, ValueAt(entry, *slot));
+}
+
+// Guarded on its own, as it is called where nothing may throw.
+template <typename Store>
+[[gnu::noinline]] int StartThenStore(FileEntry& entry, double varHandle, Store store) noexcept {
+    return GuardedCall(kCatchCaseOut, [&]() -> int {
+        if (const int status = StartCase(entry)) return status;
+        return StoreValue(entry, varHandle, store);
+    });
 }
 
 // Hands a whole case in the file's layout to the data source. A file
@@ -154,27 +189,26 @@ int QORA_API qoraGetValueChar(int handle, double varHandle, char* value, int val
 }
 
 int QORA_API qoraSetValueNumeric(int handle, double varHandle, double value) {
-    return EntryCall(handle, AccessWriteCases, kCatchCaseOut, [&](FileEntry& entry) -> int {
-        const ValueSlot* slot;
-        if (const int status = OutputSlot(entry, varHandle, &slot)) return status;
-        if (slot->width != 0) return QORA_STATUS_NUMERIC_REQUIRED;
-        std::memcpy(ValueAt(entry, *slot), &value, sizeof value);
-        return QORA_STATUS_OK;
+    return EntryCall(handle, AccessWriteCases, kCatchCaseOut, [&](FileEntry& entry) {
+        return StoreValue(entry, varHandle, [value](const ValueSlot& slot, char* place) -> int {
+            if (slot.width != 0) return QORA_STATUS_NUMERIC_REQUIRED;
+            std::memcpy(place, &value, sizeof value);
+            return QORA_STATUS_OK;
+        });
     });
 }
 
 int QORA_API qoraSetValueChar(int handle, double varHandle, const char* value) {
-    return EntryCall(handle, AccessWriteCases, kCatchCaseOut, [&](FileEntry& entry) -> int {
-        const ValueSlot* slot;
-        if (const int status = OutputSlot(entry, varHandle, &slot)) return status;
-        if (slot->width == 0) return QORA_STATUS_STRING_REQUIRED;
-        if (value == nullptr) return QORA_STATUS_WRITE_FAILED;
-        const size_t length = std::strlen(value);
-        if (length > size_t(slot->width)) return QORA_STATUS_STRING_TOO_LONG;
-        char* out = ValueAt(entry, *slot);
-        std::memcpy(out, value, length);
-        std::memset(out + length, ' ', size_t(slot->width) - length);
-        return QORA_STATUS_OK;
+    return EntryCall(handle, AccessWriteCases, kCatchCaseOut, [&](FileEntry& entry) {
+        return StoreValue(entry, varHandle, [value](const ValueSlot& slot, char* place) -> int {
+            if (slot.width == 0) return QORA_STATUS_STRING_REQUIRED;
+            if (value == nullptr) return QORA_STATUS_WRITE_FAILED;
+            const size_t length = std::strlen(value);
+            if (length > size_t(slot.width)) return QORA_STATUS_STRING_TOO_LONG;
+            std::memcpy(place, value, length);
+            std::memset(place + length, ' ', size_t(slot.width) - length);
+            return QORA_STATUS_OK;
+        });
     });
 }
 

@@ -249,10 +249,14 @@ uint32_t CompressedSystemFile::DecodePlainRuns(unsigned char* out, uint32_t cell
            ArePlain(ahead + at, 1)) {
         const bool run =
             cells - done >= kRun && available - at >= kRun && ArePlain(ahead + at, kRunBlocks);
-        const uint32_t end = at + (run ? kRun : kCodesPerBlock);
-        for (; at < end; ++at, out += kValueUnit)
-            std::memcpy(out, kCodes.unit[ahead[at]], kValueUnit);
-        done += run ? kRun : kCodesPerBlock;
+        const uint32_t blocks = run ? kRunBlocks : 1;
+        for (uint32_t b = 0; b < blocks; ++b) {
+            // Spelled out, so that the loop counts blocks, not cells.
+#pragma GCC unroll 8
+            for (uint32_t i = 0; i < kCodesPerBlock; ++i, ++at, out += kValueUnit)
+                std::memcpy(out, kCodes.unit[ahead[at]], kValueUnit);
+        }
+        done += blocks * kCodesPerBlock;
     }
     fAhead.Skip(at);
     fNextBlock = fAhead.Offset();

@@ -121,7 +121,9 @@ TEST_P(CaseCallsTest, ValueCallsCheckTheirArguments) {
     ASSERT_EQ(qoraReadCaseRecord(handle), QORA_STATUS_OK);
     double value = 9;
     char text[13] = "xxxxxxxxxxxx";
-    for (double bad : {0.0, 0.99, -1.0, 4.0, 1e300, std::numeric_limits<double>::quiet_NaN()}) {
+    // 2^32 + 1 would name the first variable if cut to 32 bits.
+    for (double bad : {0.0, 0.99, -0.5, -1.0, 4.0, 4294967297.0, 1e300, -HUGE_VAL,
+                       std::numeric_limits<double>::quiet_NaN()}) {
         EXPECT_EQ(qoraGetValueNumeric(handle, bad, &value), QORA_STATUS_BAD_VAR_HANDLE) << bad;
         EXPECT_EQ(qoraGetValueChar(handle, bad, text, 13), QORA_STATUS_BAD_VAR_HANDLE) << bad;
     }

@@ -1,6 +1,7 @@
 // The access rules of read, write and append handles, and failing writes.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -75,6 +76,23 @@ TEST(WriteAccess, StatusesFollowModeAndCommitment) {
     int compression = 0;
     EXPECT_EQ(qoraGetCompression(-1, &compression), QORA_STATUS_BAD_FILE_HANDLE);
     EXPECT_EQ(compression, 1) << "the default stays when the handle is bad";
+}
+
+// The set calls refuse what names no variable, or one of the other type,
+// both when the call starts a case and when one is under way.
+TEST(WriteAccess, SetCallsCheckTheVariable) {
+    fixture::SysFileBuilder b;
+    OpenHandle append;
+    ASSERT_EQ(qoraOpenAppend(BuiltFile(b, 0).c_str(), append.out()), QORA_STATUS_OK);
+    for (double bad : {0.99, -0.5, 3.0, 4294967297.0, HUGE_VAL, std::nan("")}) {
+        ASSERT_EQ(qoraCommitCaseRecord(append.get()), QORA_STATUS_OK);  // no case under way
+        for (int call = 0; call < 2; ++call) {
+            EXPECT_EQ(qoraSetValueNumeric(append.get(), bad, 1.0), QORA_STATUS_BAD_VAR_HANDLE);
+            EXPECT_EQ(qoraSetValueChar(append.get(), bad, "a"), QORA_STATUS_BAD_VAR_HANDLE);
+        }
+    }
+    EXPECT_EQ(qoraSetValueNumeric(append.get(), 2.9, 1.0), QORA_STATUS_NUMERIC_REQUIRED);
+    EXPECT_EQ(qoraSetValueChar(append.get(), 1.9, "a"), QORA_STATUS_STRING_REQUIRED);
 }
 
 // Failing writes give the calls' statuses; closing never crashes and never
