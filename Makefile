@@ -126,10 +126,14 @@ fuzz: deps
 	./build-fuzz/tests/fuzz/open_read_fuzz $(FUZZ_FLAGS) -max_len=65536 build-fuzz/corpus build-fuzz/seeds
 	./build-fuzz/tests/fuzz/call_sequence_fuzz $(FUZZ_FLAGS) -max_len=4096 build-fuzz/corpus-calls
 
+# Each benchmark runs BENCH_REPETITIONS times and the closing table takes the
+# medians: single runs of the memcpy and two-reader baselines swing by half
+# on a shared machine.
+BENCH_REPETITIONS ?= 3
 bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQORA_BENCH=ON -DQORA_TESTS=OFF >/dev/null
 	cmake --build build-bench -j $(JOBS) --target qora_bench qoraio_cases
-	./build-bench/bench/qora_bench
+	./build-bench/bench/qora_bench --benchmark_repetitions=$(BENCH_REPETITIONS)
 	QORAIO_LIBRARY=build-bench $(PYTHON) bench/python_bench.py
 	@$(MAKE) --no-print-directory deps PACKAGES="$(R_PACKAGES)"
 	mkdir -p build-bench/r-lib
