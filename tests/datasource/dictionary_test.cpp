@@ -113,6 +113,51 @@ TEST(VariableSetPrune, RemovesUnknownNamesThenEmptySets) {
     EXPECT_FALSE(PruneVariableSets(sets, source));
 }
 
+// Tidying the stored records a line at a time gives the records that loading
+// the sets whole, pruning them and storing them again gives: random lines
+// of every kind, malformed ones, repeated set names and members repeated in
+// other cases.
+TEST(VariableSetTidy, AsTheWholeSetsWouldBe) {
+    std::mt19937 random(26);
+    const auto pick = [&](std::initializer_list<const char*> choices) {
+        return std::string(choices.begin()[random() % choices.size()]);
+    };
+    for (int round = 0; round < 300; ++round) {
+        DictionaryOnly source;
+        for (const char* name : {"a", "B", "c1"}) source.Add(0, name);
+        for (int32_t type :
+             {kVariableSetExtension, kMultRespExtension, kExtendedMultRespExtension}) {
+            std::string text;
+            for (int line = int(random() % 4); line > 0; --line) {
+                text += pick({"$s", "S", "t", "$T", "x"}) +
+                        pick({"= ", "=C 1 L ", "=D1 1 0  ", "=E 11 2 10 0  ", "=C 9 ", "=Q "});
+                for (int member = int(random() % 4); member > 0; --member)
+                    text += pick({"a", "A", "b", "C1", "gone", ""}) + pick({" ", "  "});
+                text += pick({"\n", "\r\n"});
+            }
+            if (!text.empty())
+                source.SetExtensionContent(type, 1, int32_t(text.size()), text.data());
+        }
+        for (const auto family :
+             {QORA_SetFamily::kVariableSets, QORA_SetFamily::kMultipleResponse}) {
+            for (const bool rewrite : {false, true}) {
+                DictionaryOnly tidied(source), whole(source);
+                TidyStoredSets(tidied, family, rewrite);
+                QORA_VariableSetList sets = LoadVariableSets(whole, family);
+                if (PruneVariableSets(sets, whole))
+                    ReplaceVariableSets(whole, family, sets);
+                else if (rewrite)
+                    StoreVariableSets(whole, sets);
+                for (int32_t type :
+                     {kVariableSetExtension, kMultRespExtension, kExtendedMultRespExtension})
+                    EXPECT_EQ(tidied.GetExtension(type).Impl()->Content(),
+                              whole.GetExtension(type).Impl()->Content())
+                        << round << " " << type;
+            }
+        }
+    }
+}
+
 // Discrete values and system-missing match bit for bit, never a neighbour or
 // the other zero; a range takes its ends and its open sides.
 // A variable keeps the key its name had when set, whether or not the key is
