@@ -263,6 +263,30 @@ TEST(AttributesTest, TextFormBytesAndRoundTrip) {
     EXPECT_EQ(b.ToText(), "$Own('4'\n)ok('5'\n)");
 }
 
+// Entries made when first asked for read as those made at once (a repeated
+// name has them made at once), in copies taken before either, which keep
+// their entries when the original changes.
+TEST(AttributesTest, EntriesMadeLaterReadAsMadeAtOnce) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"a('1'\n'2'\n)B('3'\n)", "a('1'\n'2'\n)B('3'\n)"},
+        {"a('1'\n)b('3'\n)A('2'\n)", "A('2'\n)b('3'\n)"}};
+    for (const auto& [text, entries] : cases) {
+        SCOPED_TRACE(text);
+        Attributes parsed;
+        ASSERT_TRUE(Parse(parsed, text));
+        Attributes copy(parsed), assigned;
+        assigned = parsed;
+        EXPECT_EQ(copy.ChangeCount(), parsed.ChangeCount() + 1);
+        parsed.Set("b", {"changed"});
+        EXPECT_EQ(parsed.ValuesOf("B")[0], "changed");
+        for (const Attributes* a : {&copy, &assigned}) {
+            EXPECT_EQ(a->Size(), 2);
+            EXPECT_EQ(a->IndexOf("B"), 1);
+            EXPECT_EQ(a->ToText(), entries);
+        }
+    }
+}
+
 TEST(AttributesTest, MalformedTextFailsAndLeavesTargetUnchanged) {
     // The text, and where the parse stopped.
     const std::pair<const char*, size_t> cases[] = {
