@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "dserror.h"
 #include "namerules.h"
@@ -21,7 +22,7 @@ bool SameName(const std::string& a, const std::string& b) {
                          nullptr) != 0;
 }
 
-size_t NameHash(const std::string& name) {
+size_t NameHash(std::string_view name) {
     return mbHashNoCase(name.data(), static_cast<int>(name.size()));
 }
 
@@ -45,7 +46,7 @@ bool InList(const std::vector<std::string>& list, const std::string& name) {
 }  // namespace
 
 Attributes::Attributes(const Attributes& other) : fChanges(other.fChanges) {
-    if (other.Size() > 0) {
+    if (other.HasEntries()) {
         fpEntries = std::make_unique<Table>(*other.fpEntries);
         ++fChanges;
     }
@@ -157,7 +158,7 @@ bool Attributes::Merge(const Attributes& other, bool replace) {
 void Attributes::Assign(const Attributes& other) {
     ++fChanges;
     if (this == &other) return;
-    if (other.Size() == 0) {
+    if (!other.HasEntries()) {
         fpEntries.reset();
     } else {
         fpEntries = std::make_unique<Table>(*other.fpEntries);
@@ -211,43 +212,99 @@ struct AttributeParser {
         return hit ? static_cast<const char*>(hit) - text : length;
     }
 
-    // name ( 'value'\n ... ): into result when the name is acceptable.
-    bool Entry(Attributes& result) {
+    // Where a "/" or the end stops the entries.
+    bool AtEnd() const { return pos >= length || text[pos] == '/'; }
+
+    // name ( 'value'\n ... ): its name, whether it has values, and the values
+    // when asked for.
+    bool Entry(std::string_view& name, bool& hasValues, Attributes::Values* values) {
         size_t open = Find('(', pos);
         if (open == length || open == pos || open == length - 1) return false;
-        std::string name(text + pos, open - pos);
-        int check = Attributes::CheckName(name.data(), name.size());
+        name = std::string_view(text + pos, open - pos);
         pos = open + 1;
-        Attributes::Values values;
+        hasValues = false;
         while (pos < length && text[pos] != ')') {
             size_t newline = Find('\n', pos);
             if (text[pos] != '\'' || newline == length || newline < pos + 2 ||
                 text[newline - 1] != '\'' || newline == length - 1)
                 return false;
-            values.emplace_back(text + pos + 1, newline - pos - 2);
+            if (values) values->emplace_back(text + pos + 1, newline - pos - 2);
+            hasValues = true;
             pos = newline + 1;
         }
         if (pos == length) return false;
         ++pos;  // past ")"
-        if ((check == kNameValid || check == kNameSystem) && !values.empty())
-            result.Set(name, std::move(values));
         return true;
     }
 };
 
+bool IsAcceptable(std::string_view name, bool hasValues) {
+    const int check = Attributes::CheckName(name.data(), name.size());
+    return (check == kNameValid || check == kNameSystem) && hasValues;
+}
+
 }  // namespace
 
 bool Attributes::FromText(const char* text, size_t length, size_t* errorPos) {
-    AttributeParser parser{text, text ? length : 0};
-    Attributes result;
-    bool ok = true;
-    while (ok && parser.pos < parser.length && text[parser.pos] != '/') ok = parser.Entry(result);
-    if (errorPos) *errorPos = parser.pos;
-    if (ok) {
-        ++fChanges;
+    // The text is checked first; whether its entries go in as they stand is
+    // found on the way, their names told apart by their hashes.
+    AttributeParser check{text, text ? length : 0};
+    bool ok = true, asTheyStand = true;
+    // One entry needs no comparison, nor room for its hash.
+    size_t entries = 0, firstHash = 0;
+    std::vector<size_t> hashes;
+    std::string_view name;
+    bool hasValues = false;
+    while (ok && !check.AtEnd()) {
+        ok = check.Entry(name, hasValues, nullptr);
+        if (ok && asTheyStand) {
+            asTheyStand = IsAcceptable(name, hasValues);
+            const size_t hash = NameHash(name);
+            if (entries++ == 0) {
+                firstHash = hash;
+                continue;
+            }
+            if (hashes.empty()) hashes.push_back(firstHash);
+            hashes.push_back(hash);
+        }
+    }
+    if (errorPos) *errorPos = check.pos;
+    if (!ok) return false;
+    std::sort(hashes.begin(), hashes.end());
+    asTheyStand = asTheyStand && std::adjacent_find(hashes.begin(), hashes.end()) == hashes.end();
+    ++fChanges;
+    if (check.pos == 0) {
+        fpEntries.reset();
+    } else if (asTheyStand) {
+        auto table = std::make_unique<Table>();
+        table->pending.assign(text, check.pos);
+        fpEntries = std::move(table);
+    } else {
+        Attributes result;
+        AttributeParser parser{text, length};
+        while (!parser.AtEnd()) {
+            Values values;
+            parser.Entry(name, hasValues, &values);
+            if (IsAcceptable(name, hasValues)) result.Set(std::string(name), std::move(values));
+        }
         fpEntries = std::move(result.fpEntries);
     }
-    return ok;
+    return true;
+}
+
+void Attributes::Settle() const {
+    const std::string& text = fpEntries->pending;
+    std::vector<Entry> entries;
+    AttributeParser parser{text.data(), text.size()};
+    std::string_view name;
+    bool hasValues = false;
+    while (!parser.AtEnd()) {
+        Values values;
+        parser.Entry(name, hasValues, &values);
+        entries.push_back(Entry{std::string(name), std::move(values)});
+    }
+    static_cast<std::vector<Entry>&>(*fpEntries) = std::move(entries);
+    fpEntries->pending = std::string();
 }
 
 const std::vector<std::string>& Attributes::VariableReservedNames() {

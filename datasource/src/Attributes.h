@@ -25,7 +25,11 @@ class Attributes {
         return *this;
     }
 
-    int Size() const { return fpEntries ? static_cast<int>(fpEntries->size()) : 0; }
+    int Size() const {
+        if (!fpEntries) return 0;
+        if (!fpEntries->pending.empty()) Settle();
+        return static_cast<int>(fpEntries->size());
+    }
     uint32_t ChangeCount() const { return fChanges; }
     // Preconditions 0 <= k, k < Size().
     const std::string& NameAt(int k) const;
@@ -56,7 +60,9 @@ class Attributes {
     // Parses text of length bytes (zero bytes allowed) all or nothing: on
     // success this set is replaced, on failure left as it is. *errorPos (may
     // be null) gets the position reached: where a "/" or the end stopped a
-    // successful parse, where the fault was found otherwise.
+    // successful parse, where the fault was found otherwise. A text whose
+    // entries all go in as they stand is kept as it is, and its entries made
+    // when first asked for: the attributes of a large file may never be.
     bool FromText(const char* text, size_t length, size_t* errorPos = nullptr);
 
     // The reserved names the package defines for variables and for the file.
@@ -81,10 +87,19 @@ class Attributes {
     // entries costs one pointer.
     struct Table : std::vector<Entry> {
         Table() = default;
-        Table(const Table& other) : std::vector<Entry>(other) {}
+        Table(const Table& other) : std::vector<Entry>(other), pending(other.pending) {}
         mutable std::unique_ptr<Index> index;  // none until needed
+        // The text of entries still to be made, each with an acceptable name,
+        // values and a name no other has.
+        std::string pending;
     };
     const Index& NameIndex() const;
+    // Makes the pending entries.
+    void Settle() const;
+    // Entries made or pending, without making them.
+    bool HasEntries() const {
+        return fpEntries && (!fpEntries->empty() || !fpEntries->pending.empty());
+    }
 
     std::unique_ptr<Table> fpEntries;  // none while empty
     uint32_t fChanges = 0;

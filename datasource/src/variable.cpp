@@ -4,6 +4,7 @@
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <new>
 
 #include "qoramb.h"
 #include "specialvalues.h"
@@ -154,15 +155,33 @@ void QORA_Variable::SetType(int type) {
     impl.fType = static_cast<int16_t>(type);
 }
 
+QORA_SharedText::QORA_SharedText(const char* text, size_t size)
+    : fpHead(new (::operator new(sizeof(Head) + size + 1)) Head{{1}, size}) {
+    char* bytes = reinterpret_cast<char*>(fpHead + 1);
+    std::memcpy(bytes, text, size);
+    bytes[size] = '\0';
+}
+
+QORA_SharedText::QORA_SharedText(const QORA_SharedText& other) noexcept : fpHead(other.fpHead) {
+    if (fpHead) fpHead->handles.fetch_add(1, std::memory_order_relaxed);
+}
+
+QORA_SharedText::~QORA_SharedText() {
+    if (fpHead && fpHead->handles.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        fpHead->~Head();
+        ::operator delete(fpHead);
+    }
+}
+
 const char* QORA_Variable::GetLabel() const {
-    const auto& label = Impl().fpLabel;
-    return label ? label->c_str() : nullptr;
+    const QORA_SharedText& label = Impl().fLabel;
+    return label ? label.CStr() : nullptr;
 }
 
 void QORA_Variable::SetLabel(const char* label) { SetLabel(label, label ? std::strlen(label) : 0); }
 
 void QORA_Variable::SetLabel(const char* label, size_t length) {
-    Edit().fpLabel = label ? std::make_shared<const std::string>(label, length) : nullptr;
+    Edit().fLabel = label ? QORA_SharedText(label, length) : QORA_SharedText();
 }
 
 int QORA_Variable::GetMissingValues(void* v1, void* v2, void* v3) const {
@@ -231,7 +250,7 @@ bool QORA_Variable::operator==(const QORA_Variable& other) const {
     const QORA_VariableImpl& b = *other.fpImpl;
     if (&a == &b) return true;
     const bool labelsEqual =
-        (!a.fpLabel && !b.fpLabel) || (a.fpLabel && b.fpLabel && *a.fpLabel == *b.fpLabel);
+        (!a.fLabel && !b.fLabel) || (a.fLabel && b.fLabel && a.fLabel.View() == b.fLabel.View());
     const int code = a.fMissingCode < 0 ? -a.fMissingCode : a.fMissingCode;
     return a.fName == b.fName && a.fType == b.fType && labelsEqual &&
            a.fMissingCode == b.fMissingCode && a.fPrintFormat == b.fPrintFormat &&

@@ -97,14 +97,75 @@ bool SameName(std::string_view a, std::string_view b) {
                          nullptr) == 1;
 }
 
-// A name in upper case, whole: names with equal keys differ at most in case.
-// Worked out once per name, so that a long list is matched in linear time.
-std::string NameKey(std::string_view name) {
-    std::string key(name.size(), '\0');
+// A name in upper case, whole, into key: names with equal keys differ at
+// most in case.
+void WriteNameKey(std::string_view name, std::string& key) {
+    key.assign(name.size(), '\0');
     const int n = mbToUpper(name.data(), int(name.size()), key.data(), int(key.size()), nullptr);
     key.resize(size_t(std::max(n, 0)));
+}
+
+std::string NameKey(std::string_view name) {
+    std::string key;
+    WriteNameKey(name, key);
     return key;
 }
+
+// Each piece of a variable list between blanks, empty pieces skipped.
+template <class Visit>
+void ForEachPiece(std::string_view list, Visit visit) {
+    while (!list.empty()) {
+        const size_t blank = std::min(list.find(' '), list.size());
+        if (blank > 0) visit(list.substr(0, blank));
+        list.remove_prefix(std::min(blank + 1, list.size()));
+    }
+}
+
+// The members of variable lists, each without the names whose key an earlier
+// member of its list has. The hashes of the keys are compared first, and only
+// members whose hash repeats are held as keys: a list of a million members
+// costs a hash for each, not a string and a node. Kept from list to list, so
+// that the lists of many small sets reuse its room.
+class MemberFilter {
+  public:
+    template <class Visit>
+    void ForEachNew(std::string_view list, Visit visit) {
+        size_t count = 0;
+        ForEachPiece(list, [&](std::string_view) { ++count; });
+        fRepeated.clear();
+        if (count > 1) {
+            fRepeated.reserve(count);
+            ForEachPiece(list, [&](std::string_view member) { fRepeated.push_back(Hash(member)); });
+            std::sort(fRepeated.begin(), fRepeated.end());
+            auto kept = fRepeated.begin();
+            for (auto at = fRepeated.begin(); at + 1 < fRepeated.end(); ++at)
+                if (at[0] == at[1] && (kept == fRepeated.begin() || kept[-1] != at[0]))
+                    *kept++ = at[0];
+            fRepeated.erase(kept, fRepeated.end());
+        }
+        std::unordered_set<std::string> seen;  // the keys of members whose hash repeats
+        ForEachPiece(list, [&](std::string_view member) {
+            if (!fRepeated.empty() &&
+                std::binary_search(fRepeated.begin(), fRepeated.end(), Hash(member)) &&
+                !seen.insert(fKey).second)
+                return;
+            visit(member);
+        });
+        // A list of a million members leaves no room for a million behind.
+        if (fRepeated.capacity() > kKeptRoom) fRepeated = {};
+    }
+
+  private:
+    enum : size_t { kKeptRoom = 1024 };
+    // The hash of the member's key, which stays in fKey.
+    size_t Hash(std::string_view member) {
+        WriteNameKey(member, fKey);
+        return std::hash<std::string>()(fKey);
+    }
+
+    std::string fKey;
+    std::vector<size_t> fRepeated;  // the hashes of all members, then those that repeat
+};
 
 // Member names are matched against variables on their first bytes only.
 bool NamesVariable(const VariableFinder& variables, const std::string& name) {
@@ -119,10 +180,9 @@ std::vector<int32_t> FamilyTypes(QORA_SetFamily family) {
     return {kVariableSetExtension};
 }
 
-// Each line of the family's records that parses, in order, as the line
-// parsed and its set.
+// Each line of the family's records that may hold a set, in order.
 template <class Visit>
-void ForEachStoredSet(const QORA_DataSource& source, QORA_SetFamily family, Visit visit) {
+void ForEachStoredLine(const QORA_DataSource& source, QORA_SetFamily family, Visit visit) {
     const bool multResp = family == QORA_SetFamily::kMultipleResponse;
     for (const int32_t type : FamilyTypes(family)) {
         if (!source.HasExtension(type)) continue;
@@ -136,14 +196,48 @@ void ForEachStoredSet(const QORA_DataSource& source, QORA_SetFamily family, Visi
             start = end + 1;
             if (line.size() <= 1) continue;
             // Some writers leave the "$" off multiple response set names.
-            if (multResp && line[0] != '$') {
-                const std::string named = "$" + std::string(line);
-                if (std::optional<QORA_VariableSet> set = QORA_VariableSet::Parse(named))
-                    visit(std::string_view(named), std::move(*set));
-            } else if (std::optional<QORA_VariableSet> set = QORA_VariableSet::Parse(line)) {
-                visit(line, std::move(*set));
-            }
+            if (multResp && line[0] != '$')
+                visit(std::string_view("$" + std::string(line)));
+            else
+                visit(line);
         }
+    }
+}
+
+// The set of a line but its variables, into set, and the text of its
+// variable list; nothing when the line breaks the grammar.
+std::optional<std::string_view> ParseHead(std::string_view line, QORA_VariableSet& set) {
+    line = line.substr(0, line.find_first_of("\r\n"));
+    LineReader in(line);
+    const std::optional<std::string_view> name = in.UpTo('=');
+    if (!name) return std::nullopt;
+    set.SetName(std::string(*name));
+    if (!name->empty() && (*name)[0] == '$' && !ParseMultResp(in, set)) return std::nullopt;
+    return in.Rest();
+}
+
+// The line of a set up to its variable list.
+void AppendHead(const QORA_VariableSet& set, std::string& text) {
+    const QORA_VariableSet::Category category = set.GetCategory();
+    const bool multResp = category == QORA_VariableSet::kMultipleCategory ||
+                          category == QORA_VariableSet::kMultipleDichotomy;
+    QORA_ASSERT(category == QORA_VariableSet::kVariableSet || multResp);
+    if (multResp) QORA_ASSERT(!set.GetName().empty() && set.GetName()[0] == '$');
+    text += set.GetName();
+    if (category == QORA_VariableSet::kVariableSet) {
+        text += "= ";
+    } else if (category == QORA_VariableSet::kMultipleCategory) {
+        text += "=C ";
+        AppendCounted(text, set.GetLabel());
+        text += ' ';
+    } else {
+        const bool leftOut = set.IsLabelLeftOut();
+        text += set.IsExtended() ? (leftOut ? "=E 11 " : "=E 1 ") : "=D";
+        QORA_ASSERT(set.GetValue().size() > 0);
+        AppendCounted(text, set.GetValue());
+        text += ' ';
+        AppendCounted(text, leftOut ? std::string_view() : std::string_view(set.GetLabel()));
+        text += ' ';
     }
 }
 
@@ -159,62 +253,38 @@ std::pair<size_t, size_t> StoredSize(const QORA_DataSource& source, QORA_SetFami
     return {bytes, lines};
 }
 
-// The text of the record a set is stored in: variable sets, extended
-// dichotomy sets, other multiple response sets.
-std::string& TextFor(const QORA_VariableSet& set, std::string texts[3]) {
-    if (set.GetCategory() == QORA_VariableSet::kVariableSet) return texts[0];
-    if (set.GetCategory() == QORA_VariableSet::kMultipleDichotomy && set.IsExtended())
-        return texts[1];
-    return texts[2];
+// Where a set is stored: variable sets, extended dichotomy sets, other
+// multiple response sets.
+size_t TextIndex(const QORA_VariableSet& set) {
+    if (set.GetCategory() == QORA_VariableSet::kVariableSet) return 0;
+    if (set.GetCategory() == QORA_VariableSet::kMultipleDichotomy && set.IsExtended()) return 1;
+    return 2;
 }
 
-void StoreText(QORA_DataSource& source, int32_t type, const std::string& text) {
+std::string& TextFor(const QORA_VariableSet& set, std::string texts[3]) {
+    return texts[TextIndex(set)];
+}
+
+// The text goes into the record whole, without a copy.
+void StoreText(QORA_DataSource& source, int32_t type, std::string& text) {
     if (text.empty()) return;
     QORA_ASSERT(text.size() <= static_cast<size_t>(INT32_MAX));
-    source.SetExtensionContent(type, 1, static_cast<int32_t>(text.size()), text.data());
+    source.SetExtension(type, QORA_Extension(new QORA_ExtensionImpl(type, 1, std::move(text))));
 }
 
 }  // namespace
 
 std::optional<QORA_VariableSet> QORA_VariableSet::Parse(std::string_view line) {
-    line = line.substr(0, line.find_first_of("\r\n"));
-    LineReader in(line);
-    const std::optional<std::string_view> name = in.UpTo('=');
-    if (!name) return std::nullopt;
     QORA_VariableSet set;
-    set.fName = std::string(*name);
-    if (!name->empty() && (*name)[0] == '$' && !ParseMultResp(in, set)) return std::nullopt;
-    std::unordered_set<std::string> members;
-    std::string_view rest = in.Rest();
-    while (!rest.empty()) {
-        const size_t blank = std::min(rest.find(' '), rest.size());
-        const std::string_view member = rest.substr(0, blank);
-        if (blank > 0 && members.insert(NameKey(member)).second)
-            set.fVariables.emplace_back(member);
-        rest.remove_prefix(std::min(blank + 1, rest.size()));
-    }
+    const std::optional<std::string_view> members = ParseHead(line, set);
+    if (!members) return std::nullopt;
+    MemberFilter().ForEachNew(
+        *members, [&](std::string_view member) { set.fVariables.emplace_back(member); });
     return set;
 }
 
 void QORA_VariableSet::AppendLine(std::string& text) const {
-    const bool multResp = fCategory == kMultipleCategory || fCategory == kMultipleDichotomy;
-    QORA_ASSERT(fCategory == kVariableSet || multResp);
-    if (multResp) QORA_ASSERT(!fName.empty() && fName[0] == '$');
-    text += fName;
-    if (fCategory == kVariableSet) {
-        text += "= ";
-    } else if (fCategory == kMultipleCategory) {
-        text += "=C ";
-        AppendCounted(text, fLabel);
-        text += ' ';
-    } else {
-        text += IsExtended() ? (IsLabelLeftOut() ? "=E 11 " : "=E 1 ") : "=D";
-        QORA_ASSERT(fValue.size() > 0);
-        AppendCounted(text, fValue);
-        text += ' ';
-        AppendCounted(text, IsLabelLeftOut() ? std::string_view() : std::string_view(fLabel));
-        text += ' ';
-    }
+    AppendHead(*this, text);
     for (size_t k = 0; k < fVariables.size(); ++k) {
         if (k > 0) text += ' ';
         text += fVariables[k];
@@ -262,7 +332,9 @@ QORA_SetLines LoadSetLines(const QORA_DataSource& source, QORA_SetFamily family)
     lines.text.reserve(bytes);
     lines.starts.reserve(count);
     hashes.reserve(count);
-    ForEachStoredSet(source, family, [&](std::string_view line, const QORA_VariableSet& set) {
+    ForEachStoredLine(source, family, [&](std::string_view line) {
+        QORA_VariableSet set;
+        if (!ParseHead(line, set)) return;
         hashes.emplace_back(uint32_t(std::hash<std::string>()(NameKey(set.GetName()))),
                             uint32_t(hashes.size()));
         lines.starts.push_back(lines.text.size());
@@ -315,7 +387,7 @@ QORA_VariableSetList LoadVariableSets(const QORA_DataSource& source, QORA_SetFam
 
 namespace {
 
-void StoreTexts(QORA_DataSource& source, const std::string texts[3]) {
+void StoreTexts(QORA_DataSource& source, std::string texts[3]) {
     StoreText(source, kMultRespExtension, texts[2]);
     StoreText(source, kVariableSetExtension, texts[0]);
     StoreText(source, kExtendedMultRespExtension, texts[1]);
@@ -337,56 +409,106 @@ void StoreVariableSets(QORA_DataSource& source, const QORA_VariableSetList& sets
     StoreVariableSets(source, sets.size(), [&](size_t k) { return sets[k]; });
 }
 
+namespace {
+
+// What the lines of a family come to, read once before any is written again.
+struct SetSurvey {
+    size_t room[3] = {};        // the most bytes their sets take again, by text
+    bool prune = false;         // some set loses members or has none
+    std::vector<size_t> names;  // the hashes of the sets' name keys
+};
+
+// forEachLine hands out lines as ForEachStoredLine does.
+template <class ForEachLine>
+SetSurvey SurveySets(ForEachLine forEachLine, const VariableFinder& variables) {
+    SetSurvey survey;
+    MemberFilter filter;
+    forEachLine([&](std::string_view line) {
+        QORA_VariableSet set;
+        const std::optional<std::string_view> members = ParseHead(line, set);
+        if (!members) return;
+        survey.names.push_back(std::hash<std::string>()(NameKey(set.GetName())));
+        // A written line drops blanks and leading zeros; at most it gains a
+        // blank after "=" and its newline.
+        survey.room[TextIndex(set)] += line.size() + 2;
+        bool any = false;
+        filter.ForEachNew(*members, [&](std::string_view member) {
+            any = true;
+            survey.prune = survey.prune || !NamesVariable(variables, std::string(member));
+        });
+        survey.prune = survey.prune || !any;
+    });
+    return survey;
+}
+
+// The sets of the lines, written again into the texts of their records one
+// line at a time, so that no set is ever held whole; when pruning, without
+// the members that name no variable, and without the sets left empty.
+template <class ForEachLine>
+void WriteSets(ForEachLine forEachLine, const SetSurvey& survey, const VariableFinder& variables,
+               std::string texts[3]) {
+    for (size_t k = 0; k < 3; ++k) texts[k].reserve(survey.room[k]);
+    MemberFilter filter;
+    forEachLine([&](std::string_view line) {
+        QORA_VariableSet set;
+        const std::optional<std::string_view> members = ParseHead(line, set);
+        if (!members) return;
+        std::string& text = TextFor(set, texts);
+        const size_t start = text.size();
+        AppendHead(set, text);
+        const size_t head = text.size();
+        filter.ForEachNew(*members, [&](std::string_view member) {
+            if (survey.prune && !NamesVariable(variables, std::string(member))) return;
+            if (text.size() > head) text += ' ';
+            text += member;
+        });
+        if (survey.prune && text.size() == head)
+            text.resize(start);
+        else
+            text += '\n';
+    });
+}
+
+void ClearFamily(QORA_DataSource& source, QORA_SetFamily family) {
+    for (const int32_t type : FamilyTypes(family)) source.SetExtensionContent(type, 1, 0, nullptr);
+}
+
+}  // namespace
+
 void TidyStoredSets(QORA_DataSource& source, QORA_SetFamily family, bool rewrite) {
     const std::vector<int32_t> types = FamilyTypes(family);
     if (std::none_of(types.begin(), types.end(),
                      [&](int32_t type) { return source.HasExtension(type); }))
         return;
-    // While no line repeats a set's name (no two hashes of names are equal)
-    // and every member names a variable, the sets are the lines as they
-    // are: the records are written again line by line, never held whole.
+    // While no line repeats a set's name (no two hashes of names are equal),
+    // the sets are the lines as they are, and are written from them.
     const VariableFinder variables(source);
-    std::vector<size_t> names;
+    const auto stored = [&](auto visit) { ForEachStoredLine(source, family, visit); };
+    SetSurvey survey = SurveySets(stored, variables);
+    std::sort(survey.names.begin(), survey.names.end());
+    const bool repeated =
+        std::adjacent_find(survey.names.begin(), survey.names.end()) != survey.names.end();
+    survey.names = {};
     std::string texts[3];
-    // The lines written are the lines read, give or take a few bytes of
-    // each; room that stays unused is never touched, so it costs no memory.
-    if (rewrite) {
-        const size_t bytes = StoredSize(source, family).first;
-        for (std::string& text : texts) text.reserve(bytes + bytes / 4);
+    if (!repeated) {
+        if (!survey.prune && !rewrite) return;
+        WriteSets(stored, survey, variables, texts);
+    } else {
+        const QORA_SetLines lines = LoadSetLines(source, family);
+        const auto merged = [&](auto visit) {
+            for (size_t k = 0; k < lines.starts.size(); ++k) visit(lines.Line(k));
+        };
+        survey = SurveySets(merged, variables);
+        if (!survey.prune && !rewrite) return;
+        WriteSets(merged, survey, variables, texts);
     }
-    bool asTheLines = true;
-    ForEachStoredSet(source, family, [&](std::string_view, const QORA_VariableSet& set) {
-        if (!asTheLines) return;
-        names.push_back(std::hash<std::string>()(NameKey(set.GetName())));
-        const auto& members = set.GetVariables();
-        asTheLines = !members.empty() &&
-                     std::all_of(members.begin(), members.end(), [&](const std::string& name) {
-                         return NamesVariable(variables, name);
-                     });
-        if (rewrite) set.AppendLine(TextFor(set, texts));
-    });
-    std::sort(names.begin(), names.end());
-    const bool repeated = std::adjacent_find(names.begin(), names.end()) != names.end();
-    names = {};
-    if (asTheLines && !repeated) {
-        if (rewrite) StoreTexts(source, texts);
-        return;
-    }
-    QORA_VariableSetList sets = LoadVariableSets(source, family);
-    if (PruneVariableSets(sets, source))
-        ReplaceVariableSets(source, family, sets);
-    else if (rewrite && !sets.empty())
-        StoreVariableSets(source, sets);
+    if (survey.prune) ClearFamily(source, family);
+    StoreTexts(source, texts);
 }
 
 void ReplaceVariableSets(QORA_DataSource& source, QORA_SetFamily family,
                          const QORA_VariableSetList& sets) {
-    if (family == QORA_SetFamily::kVariableSets) {
-        source.SetExtensionContent(kVariableSetExtension, 1, 0, nullptr);
-    } else {
-        source.SetExtensionContent(kMultRespExtension, 1, 0, nullptr);
-        source.SetExtensionContent(kExtendedMultRespExtension, 1, 0, nullptr);
-    }
+    ClearFamily(source, family);
     StoreVariableSets(source, sets);
 }
 

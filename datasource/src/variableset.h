@@ -123,8 +123,8 @@ void ReplaceVariableSets(QORA_DataSource& source, QORA_SetFamily family,
 
 // What the reader does with the stored sets of one family: prunes them as
 // below, writing the family's records again when that removed anything, and
-// always with rewrite. Holds the sets whole only when pruning or repeated
-// names call for it.
+// always with rewrite. The records are written again a line at a time, so no
+// set is ever held whole.
 void TidyStoredSets(QORA_DataSource& source, QORA_SetFamily family, bool rewrite);
 
 // Removes member names that name no variable of the data source, then sets

@@ -2,9 +2,13 @@
 // change goes through the handle, which makes the object private first.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "Attributes.h"
 #include "refcnt.h"
@@ -17,6 +21,32 @@ class QORA_Variable_Enumerations {
     // Missing-value codes beside the plain counts 0 to 3.
     enum { kMissingRange = -2, kMissingRangeAndValue = -3 };
     enum { kMissingSlots = 3 };
+};
+
+// A text that never changes, shared by the copies of its handle: the count of
+// handles, the size and the bytes with a terminator, in one block.
+class QORA_SharedText {
+  public:
+    QORA_SharedText() = default;
+    QORA_SharedText(const char* text, size_t size);
+    QORA_SharedText(const QORA_SharedText& other) noexcept;
+    QORA_SharedText& operator=(QORA_SharedText other) noexcept {
+        std::swap(fpHead, other.fpHead);
+        return *this;
+    }
+    ~QORA_SharedText();
+
+    explicit operator bool() const { return fpHead != nullptr; }
+    // Preconditions: a text.
+    const char* CStr() const { return reinterpret_cast<const char*>(fpHead + 1); }
+    std::string_view View() const { return std::string_view(CStr(), fpHead->size); }
+
+  private:
+    struct Head {
+        std::atomic<uint32_t> handles;
+        size_t size;
+    };
+    Head* fpHead = nullptr;  // the bytes follow it
 };
 
 class QORA_VariableImpl : public QORA_RefCntObject, public QORA_Variable_Enumerations {
@@ -61,9 +91,9 @@ class QORA_VariableImpl : public QORA_RefCntObject, public QORA_Variable_Enumera
     RarePtr fRare;
     // The missing value slots, zero while the variable has none.
     const unsigned char (*Missing() const)[kValueUnit];
-    // Labels are never edited in place: setting one makes a new string, and
-    // clones share it. The string goes when its last variable does.
-    std::shared_ptr<const std::string> fpLabel;
+    // Labels are never edited in place: setting one makes a new text, and
+    // clones share it. The text goes when its last variable does.
+    QORA_SharedText fLabel;
     Attributes fAttributes;
     uint32_t fPrintFormat = 0;
     uint32_t fWriteFormat = 0;

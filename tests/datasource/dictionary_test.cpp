@@ -113,6 +113,51 @@ TEST(VariableSetPrune, RemovesUnknownNamesThenEmptySets) {
     EXPECT_FALSE(PruneVariableSets(sets, source));
 }
 
+// Tidying the stored records a line at a time gives the records that loading
+// the sets whole, pruning them and storing them again gives: random lines
+// of every kind, malformed ones, repeated set names and members repeated in
+// other cases.
+TEST(VariableSetTidy, AsTheWholeSetsWouldBe) {
+    std::mt19937 random(26);
+    const auto pick = [&](std::initializer_list<const char*> choices) {
+        return std::string(choices.begin()[random() % choices.size()]);
+    };
+    for (int round = 0; round < 300; ++round) {
+        DictionaryOnly source;
+        for (const char* name : {"a", "B", "c1"}) source.Add(0, name);
+        for (int32_t type :
+             {kVariableSetExtension, kMultRespExtension, kExtendedMultRespExtension}) {
+            std::string text;
+            for (int line = int(random() % 4); line > 0; --line) {
+                text += pick({"$s", "S", "t", "$T", "x"}) +
+                        pick({"= ", "=C 1 L ", "=D1 1 0  ", "=E 11 2 10 0  ", "=C 9 ", "=Q "});
+                for (int member = int(random() % 4); member > 0; --member)
+                    text += pick({"a", "A", "b", "C1", "gone", ""}) + pick({" ", "  "});
+                text += pick({"\n", "\r\n"});
+            }
+            if (!text.empty())
+                source.SetExtensionContent(type, 1, int32_t(text.size()), text.data());
+        }
+        for (const auto family :
+             {QORA_SetFamily::kVariableSets, QORA_SetFamily::kMultipleResponse}) {
+            for (const bool rewrite : {false, true}) {
+                DictionaryOnly tidied(source), whole(source);
+                TidyStoredSets(tidied, family, rewrite);
+                QORA_VariableSetList sets = LoadVariableSets(whole, family);
+                if (PruneVariableSets(sets, whole))
+                    ReplaceVariableSets(whole, family, sets);
+                else if (rewrite)
+                    StoreVariableSets(whole, sets);
+                for (int32_t type :
+                     {kVariableSetExtension, kMultRespExtension, kExtendedMultRespExtension})
+                    EXPECT_EQ(tidied.GetExtension(type).Impl()->Content(),
+                              whole.GetExtension(type).Impl()->Content())
+                        << round << " " << type;
+            }
+        }
+    }
+}
+
 // Discrete values and system-missing match bit for bit, never a neighbour or
 // the other zero; a range takes its ends and its open sides.
 // A variable keeps the key its name had when set, whether or not the key is
@@ -216,6 +261,30 @@ TEST(AttributesTest, TextFormBytesAndRoundTrip) {
     // Names failing the rules are dropped when reading.
     ASSERT_TRUE(Parse(b, "dot.('1'\n)under_('2'\n)9x('3'\n)$Own('4'\n)ok('5'\n)none()"));
     EXPECT_EQ(b.ToText(), "$Own('4'\n)ok('5'\n)");
+}
+
+// Entries made when first asked for read as those made at once (a repeated
+// name has them made at once), in copies taken before either, which keep
+// their entries when the original changes.
+TEST(AttributesTest, EntriesMadeLaterReadAsMadeAtOnce) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"a('1'\n'2'\n)B('3'\n)", "a('1'\n'2'\n)B('3'\n)"},
+        {"a('1'\n)b('3'\n)A('2'\n)", "A('2'\n)b('3'\n)"}};
+    for (const auto& [text, entries] : cases) {
+        SCOPED_TRACE(text);
+        Attributes parsed;
+        ASSERT_TRUE(Parse(parsed, text));
+        Attributes copy(parsed), assigned;
+        assigned = parsed;
+        EXPECT_EQ(copy.ChangeCount(), parsed.ChangeCount() + 1);
+        parsed.Set("b", {"changed"});
+        EXPECT_EQ(parsed.ValuesOf("B")[0], "changed");
+        for (const Attributes* a : {&copy, &assigned}) {
+            EXPECT_EQ(a->Size(), 2);
+            EXPECT_EQ(a->IndexOf("B"), 1);
+            EXPECT_EQ(a->ToText(), entries);
+        }
+    }
 }
 
 TEST(AttributesTest, MalformedTextFailsAndLeavesTargetUnchanged) {
