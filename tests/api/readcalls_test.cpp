@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -19,11 +18,6 @@ using fixture::SysFileBuilder;
 bool FileExists(const std::string& path) {
     struct stat info;
     return ::stat(path.c_str(), &info) == 0;
-}
-
-std::string Contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // A file with one numeric variable, there while this lives.
@@ -112,9 +106,9 @@ TEST(OpenWrite, RefusesUnwritablePathsAndLeavesExistingFilesAlone) {
         fixture::OpenForWrite(existing, h);
         fixture::OpenForWrite(writeOnly, w);
     }
-    EXPECT_EQ(Contents(existing), "keep me");
+    EXPECT_EQ(fixture::FileText(existing), "keep me");
     ::chmod(writeOnly.c_str(), 0600);
-    EXPECT_EQ(Contents(writeOnly), "data");  // unreadable: neither truncated nor removed
+    EXPECT_EQ(fixture::FileText(writeOnly), "data");  // unreadable: neither truncated nor removed
 }
 
 }  // namespace

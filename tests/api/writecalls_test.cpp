@@ -3,8 +3,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "api_handles.h"
@@ -155,14 +153,10 @@ TEST_P(Append, NewCasesFollowTheLastAndTheCountsTakeThemAll) {
             all.CaseCount64(5);
         }
         const std::string path = b.WriteTemp();
-        const auto bytes = [&] {
-            std::ifstream in(path, std::ios::binary);
-            return fixture::Bytes(std::istreambuf_iterator<char>(in), {});
-        };
         OpenHandle append;
         if (endian == fixture::Endian::Swapped) {
             EXPECT_EQ(qoraOpenAppend(path.c_str(), append.out()), QORA_STATUS_CANNOT_APPEND);
-            EXPECT_EQ(bytes(), b.Build());
+            EXPECT_EQ(fixture::FileBytes(path), b.Build());
             continue;
         }
         ASSERT_EQ(qoraOpenAppend(path.c_str(), append.out()), QORA_STATUS_OK);
@@ -173,7 +167,8 @@ TEST_P(Append, NewCasesFollowTheLastAndTheCountsTakeThemAll) {
         }
         EXPECT_EQ(qoraCloseAppend(append.get()), QORA_STATUS_OK);
         append.Forget();
-        EXPECT_EQ(bytes(), all.Build()) << file.headerCount << (file.record ? " with" : " without");
+        EXPECT_EQ(fixture::FileBytes(path), all.Build())
+            << file.headerCount << (file.record ? " with" : " without");
     }
 }
 
