@@ -2,7 +2,6 @@
 // appended to and copied; their statuses; stored data read piece by piece.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -120,6 +119,8 @@ TEST_P(Extras, SurviveWritingAppendingAndCopying) {
     fixture::TempDir dir;
     const std::string path = dir.Path() + "/extras.qsf", copy = dir.Path() + "/copy.qsf";
     WriteExtras(path, GetParam(), documents.get());
+    ASSERT_EQ(qoraCloseRead(documents.get()), QORA_STATUS_OK);
+    documents.Forget();
     EXPECT_EQ(ReadExtras(path), kExtras);
     {
         OpenHandle h;
@@ -134,6 +135,8 @@ TEST_P(Extras, SurviveWritingAppendingAndCopying) {
                   QORA_STATUS_DUPLICATE_MRSET);
         EXPECT_EQ(qoraCommitHeader(h.get()), QORA_STATUS_OK);
     }
+    // No file is left open: the dictionary's handle went with the copy's.
+    EXPECT_EQ(qoraSetInterfaceEncoding(qoraGetInterfaceEncoding()), QORA_STATUS_OK);
     EXPECT_EQ(ReadExtras(copy), kExtras);
 }
 
@@ -230,8 +233,7 @@ TEST(ExtrasCalls, DateSettingWithoutVariablesIsWrittenAsGiven) {
         EXPECT_EQ(qoraSetDateVariables(h.get(), 6, elements), QORA_STATUS_OK);
         EXPECT_EQ(qoraCommitHeader(h.get()), QORA_STATUS_OK);
     }
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    const std::string bytes = fixture::FileText(path);
     const fixture::Bytes record = fixture::SysFileBuilder().Int32s({7, 6, 4, 6, 1, 2, 0, 3, 4, 0});
     EXPECT_NE(bytes.find(std::string(record.begin(), record.end())), std::string::npos);
 }

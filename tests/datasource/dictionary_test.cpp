@@ -150,6 +150,17 @@ TEST(VariableTest, KeysAndMissingValuesFollowTheirOwnCopy) {
     }
 }
 
+// Retyping to the type a variable has keeps the formats it was given; a
+// new type takes the formats that suit it.
+TEST(VariableTest, RetypingKeepsTheFormatsOnlyOfTheSameType) {
+    QORA_Variable var(0);
+    var.SetPrintFormat({5, 10, 3});
+    var.SetType(0);
+    EXPECT_EQ(var.GetPrintFormat(), (QORA_Format{5, 10, 3}));
+    var.SetType(8);
+    EXPECT_EQ(var.GetPrintFormat(), DefaultFormat(8));
+}
+
 TEST(VLMapTest, KeysThatReadAsNaNStayFindable) {
     // String chunks whose top bytes are FF read as NaNs; every key must still
     // be found and none stored twice.

@@ -233,6 +233,12 @@ TEST_P(Reader, SetsLoseMembersTheFileDoesNotHave) {
         for (const QORA_VariableSet& set : LoadVariableSets(*source, family))
             found += Describe(set) + "; ";
     EXPECT_EQ(found, "1|$Ab||Set|0|a B ; 2|$b|1||0|A ; 2|$C|10|CC|1|A B ; 0|Group|||0|A B ; ");
+    // A record whose every set goes goes with them.
+    SysFileBuilder gone(GetParam());
+    gone.Numeric("A");
+    gone.TextExtension(kMultRespExtension, "$none=C 1 X GONE\n");
+    gone.ExtendedMultipleResponseSets({"$C=E 1 2 10 2 CC A"});
+    EXPECT_FALSE(OpenFixture(gone)->HasExtension(kMultRespExtension));
 }
 
 // Long names spread over several records rename the variables and the sets
@@ -611,4 +617,11 @@ TEST(Transcoding, CodePageFileSeenInUtf8) {
     EXPECT_EQ(Value(1, 32), Repeat(zhongUtf8, 4) + "?" + std::string(19, ' '));
     EXPECT_EQ(std::memcmp(it->ValuePointer(3), &odd, 8), 0);
     EXPECT_EQ(Value(4, 16), zhongUtf8 + "?" + std::string(12, ' '));
+    // Text that converts whole leaves no warning.
+    SysFileBuilder clean;
+    clean.Numeric("N").Label(zhong);
+    clean.Encoding("GBK");
+    warnings.numbers.clear();
+    OpenForReading(clean.WriteTemp("clean.qsf").c_str(), &warnings);
+    EXPECT_TRUE(warnings.numbers.empty());
 }
