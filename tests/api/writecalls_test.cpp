@@ -56,6 +56,12 @@ TEST(WriteAccess, StatusesFollowModeAndCommitment) {
         {"SetValueNumeric", [](int h) { return qoraSetValueNumeric(h, 1.0, 2.0); }, 8, 31, 0, 0},
         {"CommitCaseRecord", [](int h) { return qoraCommitCaseRecord(h); }, 8, 31, 0, 0},
         {"ReadCaseRecord", [](int h) { return qoraReadCaseRecord(h); }, 0, 9, 9, 9},
+        {"GetReleaseInfo",
+         [](int h) {
+             int r[3];
+             return qoraGetReleaseInfo(h, r);
+         },
+         41, 0, 0, 41},
     };
     // The fresh handle last: its define calls change it.
     for (const auto& rule : rules) {

@@ -177,6 +177,11 @@ TEST(VLMapTest, KeysThatReadAsNaNStayFindable) {
     }
     map.Insert(std::nan(""), "nan");
     EXPECT_EQ(*map.Lookup(std::nan("")), "nan");
+    // The two zeros are two keys, whichever comes first.
+    QORA_VLMap zeros(0);
+    for (double zero : {0.0, -0.0, 0.0}) zeros.Insert(zero, std::signbit(zero) ? "-" : "+");
+    EXPECT_EQ(zeros.Count(), 2);
+    EXPECT_EQ(std::string(*zeros.Lookup(-0.0)) + std::string(*zeros.Lookup(0.0)), "-+");
 }
 
 // Adding pairs at once is adding them one by one, looked up on the way or

@@ -233,12 +233,16 @@ TEST_P(Reader, SetsLoseMembersTheFileDoesNotHave) {
         for (const QORA_VariableSet& set : LoadVariableSets(*source, family))
             found += Describe(set) + "; ";
     EXPECT_EQ(found, "1|$Ab||Set|0|a B ; 2|$b|1||0|A ; 2|$C|10|CC|1|A B ; 0|Group|||0|A B ; ");
-    // A record whose every set goes goes with them.
+    // A record whose every set goes goes with them; a name given twice is one set.
     SysFileBuilder gone(GetParam());
     gone.Numeric("A");
     gone.TextExtension(kMultRespExtension, "$none=C 1 X GONE\n");
     gone.ExtendedMultipleResponseSets({"$C=E 1 2 10 2 CC A"});
-    EXPECT_FALSE(OpenFixture(gone)->HasExtension(kMultRespExtension));
+    gone.VariableSets({"g= A", "G= A"});
+    source.reset();
+    source = OpenFixture(gone);
+    EXPECT_FALSE(source->HasExtension(kMultRespExtension));
+    EXPECT_EQ(source->GetExtension(kVariableSetExtension).Impl()->Content(), "G= A\n");
 }
 
 // Long names spread over several records rename the variables and the sets
