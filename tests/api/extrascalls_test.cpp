@@ -222,7 +222,8 @@ TEST(ExtrasCalls, Statuses) {
 }
 
 // The date setting without date variables is written as it was given: the
-// record's frame and its six elements.
+// record's frame and its six elements. Key-value data given in larger
+// elements and added to is written as bytes.
 TEST(ExtrasCalls, DateSettingWithoutVariablesIsWrittenAsGiven) {
     fixture::TempDir dir;
     const std::string path = dir.Path() + "/setting.qsf";
@@ -232,11 +233,15 @@ TEST(ExtrasCalls, DateSettingWithoutVariablesIsWrittenAsGiven) {
         fixture::OpenForWrite(path, h);
         EXPECT_EQ(qoraSetVarName(h.get(), "x", 0), QORA_STATUS_OK);
         EXPECT_EQ(qoraSetDateVariables(h.get(), 6, elements), QORA_STATUS_OK);
+        EXPECT_EQ(qoraSetExtensionData(h.get(), 8, 4, 1, "abcd"), QORA_STATUS_OK);
+        EXPECT_EQ(qoraSetKIVNext(h.get(), "ef", 2), QORA_STATUS_OK);
         EXPECT_EQ(qoraCommitHeader(h.get()), QORA_STATUS_OK);
     }
     const std::string bytes = fixture::FileText(path);
     const fixture::Bytes record = fixture::SysFileBuilder().Int32s({7, 6, 4, 6, 1, 2, 0, 3, 4, 0});
     EXPECT_NE(bytes.find(std::string(record.begin(), record.end())), std::string::npos);
+    const fixture::Bytes kiv = fixture::SysFileBuilder().Int32s({7, 8, 1, 6});
+    EXPECT_NE(bytes.find(std::string(kiv.begin(), kiv.end()) + "abcdef"), std::string::npos);
 }
 
 TEST(ExtrasCalls, StoredDataIsHandedOutInWholeElements) {

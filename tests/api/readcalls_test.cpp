@@ -65,6 +65,19 @@ TEST(OpenAndClose, RefusalsLeaveNoHandleAndTheLowestFreeNumberComesBack) {
     EXPECT_EQ(five.get() * 100 + thirtySeven.get(), 537);
 }
 
+// A count beyond the range of an int is unknown to callers, as a negative one is.
+TEST(OpenRead, ACountBeyondAnIntIsUnknown) {
+    SysFileBuilder b;
+    b.Numeric("X");
+    b.header().caseCount = -1;
+    b.CaseCount64(int64_t{1} << 32);
+    OpenHandle h;
+    fixture::OpenForRead(b.WriteTemp(), h);
+    int count = 0;
+    EXPECT_EQ(qoraGetNumberofCases(h.get(), &count), QORA_STATUS_OK);
+    EXPECT_EQ(count, -1);
+}
+
 TEST(OpenWrite, GivesAnUncommittedWriteHandleAndCreatesNothingYet) {
     fixture::TempDir dir;
     const std::string path = dir.Path() + "/out.qsf";

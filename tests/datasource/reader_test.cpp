@@ -282,7 +282,7 @@ TEST_P(Reader, LongNamesOverSeveralRecordsAndTheFirstOfEqualKeys) {
 // its kind, when the names change their case (no long names record); after
 // a long names record they stay as stored.
 TEST_P(Reader, SetsThatLoseNothingAreRewrittenOnlyWithoutLongNames) {
-    const std::string lines = "ab=C 3 Set a B\n$e=E 1 1 1 0  A B\n\njunk\n";
+    const std::string lines = "ab=C 3 Set a B\n$d=D1 1 0  A\n$e=E 1 1 1 0  A B\n\njunk\n";
     for (const bool longNames : {false, true}) {
         SCOPED_TRACE(longNames);
         SysFileBuilder b(GetParam());
@@ -295,7 +295,7 @@ TEST_P(Reader, SetsThatLoseNothingAreRewrittenOnlyWithoutLongNames) {
         auto text = [&](int32_t type) {
             return source->HasExtension(type) ? source->GetExtension(type).Impl()->Content() : "";
         };
-        EXPECT_EQ(text(kMultRespExtension), longNames ? lines : "$ab=C 3 Set a B\n");
+        EXPECT_EQ(text(kMultRespExtension), longNames ? lines : "$ab=C 3 Set a B\n$d=D1 1 0  A\n");
         EXPECT_EQ(text(kExtendedMultRespExtension), longNames ? "" : "$e=E 1 1 1 0  A B\n");
         EXPECT_EQ(text(kVariableSetExtension), "g= A b\n");
     }
