@@ -32,9 +32,10 @@ void WriteExtras(const std::string& path, bool compressed, int documents) {
     fixture::OpenForWrite(path, h);
     const int w = h.get();
     Define(w);
-    // Note[3] to Note[9] stay empty: they are not handed out.
-    const char* const attributeNames[] = {"Note[1]", "Note[2]", "Note[10]", "Owner", ""};
-    const char* const attributeTexts[] = {"a", "b", "c", "me", "skipped"};
+    // Note[3] to Note[9] stay empty: they are not handed out. Setting the
+    // first value keeps the second.
+    const char* const attributeNames[] = {"Note[2]", "Note[1]", "Note[10]", "Owner", ""};
+    const char* const attributeTexts[] = {"b", "a", "c", "me", "skipped"};
     const int statuses[] = {qoraSetCompression(w, compressed),
                             qoraCopyDocuments(documents, w),
                             qoraSetTextInfo(w, "text info"),
