@@ -224,7 +224,7 @@ TEST(ExtrasCalls, Statuses) {
 
 // The date setting without date variables is written as it was given: the
 // record's frame and its six elements. Key-value data given in larger
-// elements and added to is written as bytes.
+// elements and added to is written as bytes, and so are variable sets.
 TEST(ExtrasCalls, DateSettingWithoutVariablesIsWrittenAsGiven) {
     fixture::TempDir dir;
     const std::string path = dir.Path() + "/setting.qsf";
@@ -236,13 +236,18 @@ TEST(ExtrasCalls, DateSettingWithoutVariablesIsWrittenAsGiven) {
         EXPECT_EQ(qoraSetDateVariables(h.get(), 6, elements), QORA_STATUS_OK);
         EXPECT_EQ(qoraSetExtensionData(h.get(), 8, 4, 1, "abcd"), QORA_STATUS_OK);
         EXPECT_EQ(qoraSetKIVNext(h.get(), "ef", 2), QORA_STATUS_OK);
+        EXPECT_EQ(qoraSetVariableSets(h.get(), "S= x\n"), QORA_STATUS_OK);
         EXPECT_EQ(qoraCommitHeader(h.get()), QORA_STATUS_OK);
     }
     const std::string bytes = fixture::FileText(path);
     const fixture::Bytes record = fixture::SysFileBuilder().Int32s({7, 6, 4, 6, 1, 2, 0, 3, 4, 0});
     EXPECT_NE(bytes.find(std::string(record.begin(), record.end())), std::string::npos);
-    const fixture::Bytes kiv = fixture::SysFileBuilder().Int32s({7, 8, 1, 6});
-    EXPECT_NE(bytes.find(std::string(kiv.begin(), kiv.end()) + "abcdef"), std::string::npos);
+    for (const auto& [frame, text] :
+         {std::pair{std::vector{7, 8, 1, 6}, "abcdef"}, {{7, 5, 1, 5}, "S= X\n"}}) {
+        const fixture::Bytes head = fixture::SysFileBuilder().Int32s(frame);
+        EXPECT_NE(bytes.find(std::string(head.begin(), head.end()) + text), std::string::npos)
+            << text;
+    }
 }
 
 TEST(ExtrasCalls, StoredDataIsHandedOutInWholeElements) {
