@@ -163,6 +163,7 @@ TEST(ExtrasCalls, Statuses) {
     const char* const twice[] = {"q1", " Q1"};
     const char* const mixed[] = {"q1", "s1"};
     const char *const badSubscript[] = {"a[x]"}, *const lastSubscript[] = {"a[65535]"};
+    const char* const fileOnly[] = {"$VD.SRule"};  // reserved for the file's list only
     char** names = nullptr;
     qoraMultRespDef disagreeing{};
     std::string("$bad").copy(disagreeing.name, 4);
@@ -207,6 +208,8 @@ TEST(ExtrasCalls, Statuses) {
         {qoraSetFileAttributes(w, nullptr, nullptr, 1), 76},
         {qoraSetFileAttributes(w, badSubscript, badSubscript, 1), 75},
         {qoraSetFileAttributes(w, lastSubscript, lastSubscript, 1), 0},
+        {qoraSetFileAttributes(w, fileOnly, fileOnly, 1), 0},
+        {qoraSetVarAttributes(w, "q1", fileOnly, fileOnly, 1), 75},
         {qoraGetVarAttributes(r, "nope", &names, &names, &x), 12},
         {(x = 5, qoraGetFileAttributes(r, &names, &names, &x)), 0},
         {x, 0},
