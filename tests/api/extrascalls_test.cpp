@@ -50,6 +50,7 @@ void WriteExtras(const std::string& path, bool compressed, int documents) {
                             qoraSetFileAttributes(w, attributeNames, attributeTexts, 5),
                             qoraAddFileAttribute(w, "$CreationDate", -1, "2026"),
                             qoraAddVarAttribute(w, "q1", "Unit", -1, "kg"),
+                            qoraAddVarAttribute(w, "q1", "Unit", 2, "g"),
                             qoraSetExtensionData(w, 30, 4, 1, &kRaw),
                             qoraCommitHeader(w),
                             qoraCommitCaseRecord(w)};
@@ -107,7 +108,7 @@ std::string ReadExtras(const std::string& path) {
 const std::string kExtras =
     "01|0text info|0{guid}|08,1|0abcd\x01|03|02|$cat:0,0,:s1 s2 |$dich:1,1,1:q1 q2 |0Both= q1 "
     "s1\n|0:0 1 2 3 4 1 1 2 1 0 0 0 6 11 1 "
-    "|0Note[01]=a;Note[02]=b;Note[10]=c;Owner=me;$CreationDate=2026;|0Unit=kg;"
+    "|0Note[01]=a;Note[02]=b;Note[10]=c;Owner=me;$CreationDate=2026;|0Unit[1]=kg;Unit[2]=g;"
     "|04,1|01:7,0";
 
 class Extras : public ::testing::TestWithParam<bool> {};

@@ -330,8 +330,9 @@ void ExpectReadsBack(const std::string& path, const Dataset& d, bool compressed)
     fixture::OpenForRead(path, h);
     char text[65];
     ASSERT_EQ(qoraGetIdString(h.get(), text), QORA_STATUS_OK);
-    std::string label = text;
-    EXPECT_EQ(label.erase(label.find_last_not_of(' ') + 1), d.label);
+    EXPECT_EQ(text, d.label);  // without the blanks that pad the field
+    ASSERT_EQ(qoraGetSystemString(h.get(), text), QORA_STATUS_OK);
+    EXPECT_STREQ(text, kProduct + 20);  // after "@(#) QORA DATA FILE "
     EXPECT_EQ(qoraGetCaseWeightVar(h.get(), text), d.weight < 0 ? QORA_WARN_NO_WEIGHT : 0);
     EXPECT_EQ(text, d.weight < 0 ? "" : d.specs[size_t(d.weight)].name);
     int count = -1;
