@@ -76,6 +76,7 @@ TEST(WriteAccess, StatusesFollowModeAndCommitment) {
     EXPECT_EQ(qoraGetVarCompatName(committed.get(), "x", name), QORA_STATUS_OK);
     EXPECT_STREQ(name, "X");
     EXPECT_EQ(qoraSetValueChar(append.get(), 2.0, "123456789"), QORA_STATUS_STRING_TOO_LONG);
+    EXPECT_EQ(qoraSetValueChar(append.get(), 1.0, "1"), QORA_STATUS_STRING_REQUIRED);
     int compression = 0;
     EXPECT_EQ(qoraGetCompression(-1, &compression), QORA_STATUS_BAD_FILE_HANDLE);
     EXPECT_EQ(compression, 1) << "the default stays when the handle is bad";
