@@ -2,18 +2,12 @@
 // for byte. Run with QORA_REGENERATE_EXAMPLE=1 to rewrite it after a change.
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 
 #include "sample_file.h"
 
 namespace {
 
 const char* const kExamplePath = QORA_EXAMPLES_DIR "/sample.qsf";
-
-fixture::Bytes ReadFile(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    return fixture::Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 TEST(ExampleFile, CommittedCopyMatchesTheSample) {
     const fixture::Bytes sample = fixture::SampleFile();
@@ -22,7 +16,7 @@ TEST(ExampleFile, CommittedCopyMatchesTheSample) {
         out.write(reinterpret_cast<const char*>(sample.data()), std::streamsize(sample.size()));
         ASSERT_TRUE(out.good()) << kExamplePath;
     }
-    EXPECT_EQ(ReadFile(kExamplePath), sample)
+    EXPECT_EQ(fixture::FileBytes(kExamplePath), sample)
         << kExamplePath << " is stale: rerun with QORA_REGENERATE_EXAMPLE=1";
 }
 

@@ -2,7 +2,6 @@
 // appended to and copied; their statuses; stored data read piece by piece.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -33,15 +32,17 @@ void WriteExtras(const std::string& path, bool compressed, int documents) {
     fixture::OpenForWrite(path, h);
     const int w = h.get();
     Define(w);
-    // Note[3] to Note[9] stay empty: they are not handed out.
-    const char* const attributeNames[] = {"Note[1]", "Note[2]", "Note[10]", "Owner", ""};
-    const char* const attributeTexts[] = {"a", "b", "c", "me", "skipped"};
+    // Note[3] to Note[9] stay empty: they are not handed out. Setting the
+    // first value keeps the second.
+    const char* const attributeNames[] = {"Note[2]", "Note[1]", "Note[10]", "Owner", ""};
+    const char* const attributeTexts[] = {"b", "a", "c", "me", "skipped"};
     const int statuses[] = {qoraSetCompression(w, compressed),
                             qoraCopyDocuments(documents, w),
                             qoraSetTextInfo(w, "text info"),
                             qoraSetKIVGUID(w, "{guid}"),
                             qoraSetKIVFirst(w, "abcd", 4),
-                            qoraSetKIVNext(w, "\x01\0\0\0", 4),
+                            qoraSetKIVNext(w, "\x01", 1),
+                            qoraSetKIVNext(w, "\0\0\0", 3),
                             qoraAddMultRespDefC(w, "$cat", "Categories", 0, nullptr, kStrings, 2),
                             qoraAddMultRespDefN(w, "$dich", "Yes", 1, 1, kNumbers, 2),
                             qoraSetVariableSets(w, "Both= q1 s1\n"),
@@ -49,6 +50,7 @@ void WriteExtras(const std::string& path, bool compressed, int documents) {
                             qoraSetFileAttributes(w, attributeNames, attributeTexts, 5),
                             qoraAddFileAttribute(w, "$CreationDate", -1, "2026"),
                             qoraAddVarAttribute(w, "q1", "Unit", -1, "kg"),
+                            qoraAddVarAttribute(w, "q1", "Unit", 2, "g"),
                             qoraSetExtensionData(w, 30, 4, 1, &kRaw),
                             qoraCommitHeader(w),
                             qoraCommitCaseRecord(w)};
@@ -106,7 +108,7 @@ std::string ReadExtras(const std::string& path) {
 const std::string kExtras =
     "01|0text info|0{guid}|08,1|0abcd\x01|03|02|$cat:0,0,:s1 s2 |$dich:1,1,1:q1 q2 |0Both= q1 "
     "s1\n|0:0 1 2 3 4 1 1 2 1 0 0 0 6 11 1 "
-    "|0Note[01]=a;Note[02]=b;Note[10]=c;Owner=me;$CreationDate=2026;|0Unit=kg;"
+    "|0Note[01]=a;Note[02]=b;Note[10]=c;Owner=me;$CreationDate=2026;|0Unit[1]=kg;Unit[2]=g;"
     "|04,1|01:7,0";
 
 class Extras : public ::testing::TestWithParam<bool> {};
@@ -120,6 +122,8 @@ TEST_P(Extras, SurviveWritingAppendingAndCopying) {
     fixture::TempDir dir;
     const std::string path = dir.Path() + "/extras.qsf", copy = dir.Path() + "/copy.qsf";
     WriteExtras(path, GetParam(), documents.get());
+    ASSERT_EQ(qoraCloseRead(documents.get()), QORA_STATUS_OK);
+    documents.Forget();
     EXPECT_EQ(ReadExtras(path), kExtras);
     {
         OpenHandle h;
@@ -134,6 +138,8 @@ TEST_P(Extras, SurviveWritingAppendingAndCopying) {
                   QORA_STATUS_DUPLICATE_MRSET);
         EXPECT_EQ(qoraCommitHeader(h.get()), QORA_STATUS_OK);
     }
+    // No file is left open: the dictionary's handle went with the copy's.
+    EXPECT_EQ(qoraSetInterfaceEncoding(qoraGetInterfaceEncoding()), QORA_STATUS_OK);
     EXPECT_EQ(ReadExtras(copy), kExtras);
 }
 
@@ -158,6 +164,7 @@ TEST(ExtrasCalls, Statuses) {
     const char* const twice[] = {"q1", " Q1"};
     const char* const mixed[] = {"q1", "s1"};
     const char *const badSubscript[] = {"a[x]"}, *const lastSubscript[] = {"a[65535]"};
+    const char* const fileOnly[] = {"$VD.SRule"};  // reserved for the file's list only
     char** names = nullptr;
     qoraMultRespDef disagreeing{};
     std::string("$bad").copy(disagreeing.name, 4);
@@ -202,6 +209,8 @@ TEST(ExtrasCalls, Statuses) {
         {qoraSetFileAttributes(w, nullptr, nullptr, 1), 76},
         {qoraSetFileAttributes(w, badSubscript, badSubscript, 1), 75},
         {qoraSetFileAttributes(w, lastSubscript, lastSubscript, 1), 0},
+        {qoraSetFileAttributes(w, fileOnly, fileOnly, 1), 0},
+        {qoraSetVarAttributes(w, "q1", fileOnly, fileOnly, 1), 75},
         {qoraGetVarAttributes(r, "nope", &names, &names, &x), 12},
         {(x = 5, qoraGetFileAttributes(r, &names, &names, &x)), 0},
         {x, 0},
@@ -218,7 +227,8 @@ TEST(ExtrasCalls, Statuses) {
 }
 
 // The date setting without date variables is written as it was given: the
-// record's frame and its six elements.
+// record's frame and its six elements. Key-value data given in larger
+// elements and added to is written as bytes, and so are variable sets.
 TEST(ExtrasCalls, DateSettingWithoutVariablesIsWrittenAsGiven) {
     fixture::TempDir dir;
     const std::string path = dir.Path() + "/setting.qsf";
@@ -228,12 +238,20 @@ TEST(ExtrasCalls, DateSettingWithoutVariablesIsWrittenAsGiven) {
         fixture::OpenForWrite(path, h);
         EXPECT_EQ(qoraSetVarName(h.get(), "x", 0), QORA_STATUS_OK);
         EXPECT_EQ(qoraSetDateVariables(h.get(), 6, elements), QORA_STATUS_OK);
+        EXPECT_EQ(qoraSetExtensionData(h.get(), 8, 4, 1, "abcd"), QORA_STATUS_OK);
+        EXPECT_EQ(qoraSetKIVNext(h.get(), "ef", 2), QORA_STATUS_OK);
+        EXPECT_EQ(qoraSetVariableSets(h.get(), "S= x\n"), QORA_STATUS_OK);
         EXPECT_EQ(qoraCommitHeader(h.get()), QORA_STATUS_OK);
     }
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    const std::string bytes = fixture::FileText(path);
     const fixture::Bytes record = fixture::SysFileBuilder().Int32s({7, 6, 4, 6, 1, 2, 0, 3, 4, 0});
     EXPECT_NE(bytes.find(std::string(record.begin(), record.end())), std::string::npos);
+    for (const auto& [frame, text] :
+         {std::pair{std::vector{7, 8, 1, 6}, "abcdef"}, {{7, 5, 1, 5}, "S= X\n"}}) {
+        const fixture::Bytes head = fixture::SysFileBuilder().Int32s(frame);
+        EXPECT_NE(bytes.find(std::string(head.begin(), head.end()) + text), std::string::npos)
+            << text;
+    }
 }
 
 TEST(ExtrasCalls, StoredDataIsHandedOutInWholeElements) {

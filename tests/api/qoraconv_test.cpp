@@ -24,13 +24,6 @@ fixture::ToolRun Conv(const std::string& arguments) {
     return fixture::RunTool(std::string(QORACONV_PATH) + " " + arguments);
 }
 
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 bool Exists(const std::string& path) { return std::ifstream(path).good(); }
 
 const char kCsv[] =
@@ -74,15 +67,15 @@ TEST(QoraConv, CsvAndDictionaryComeBackUnchanged) {
                  step.input + " " + base + step.output);
         ASSERT_EQ(run.exitCode, 0) << step.input << ": " << run.output;
     }
-    EXPECT_EQ(ReadText(base + "one.csv"), kCsv);
-    EXPECT_EQ(ReadText(base + "two.csv"), kCsv);
-    EXPECT_EQ(ReadText(base + "two.json"), ReadText(base + "one.json"));
+    EXPECT_EQ(fixture::FileText(base + "one.csv"), kCsv);
+    EXPECT_EQ(fixture::FileText(base + "two.csv"), kCsv);
+    EXPECT_EQ(fixture::FileText(base + "two.json"), fixture::FileText(base + "one.json"));
     EXPECT_EQ(fixture::RunTool(std::string(QORADUMP_PATH) + " --json " + base + "two.qsf").output,
-              ReadText(base + "one.json"));
+              fixture::FileText(base + "one.json"));
 
     // Each property given comes back as given.
     const auto given = nlohmann::json::parse(kDictionary)["variables"];
-    const auto written = nlohmann::json::parse(ReadText(base + "one.json"));
+    const auto written = nlohmann::json::parse(fixture::FileText(base + "one.json"));
     EXPECT_EQ(written["file"]["dateVariables"],
               nlohmann::json::parse(kDictionary)["file"]["dateVariables"]);
     ASSERT_EQ(written["variables"].size(), 8u);
@@ -148,7 +141,7 @@ TEST(QoraConv, EveryKindOfRecordComesBackThroughCsvAndJson) {
             dumps[i].erase(date, dumps[i].find("Extension record") - date);
     }
     EXPECT_EQ(dumps[1], dumps[0]);
-    auto written = nlohmann::json::parse(ReadText(base + "s.json"));
+    auto written = nlohmann::json::parse(fixture::FileText(base + "s.json"));
     written["file"].erase("dateVariables");
     EXPECT_EQ(
         nlohmann::json::parse(
@@ -270,7 +263,7 @@ TEST(QoraConv, CellsReadAndWriteAsTheStandardCallsDo) {
             0)
             << csv;
         ASSERT_EQ(Conv(base + "o.qsf " + base + "o.csv").exitCode, 0);
-        std::istringstream back(ReadText(base + "o.csv"));
+        std::istringstream back(fixture::FileText(base + "o.csv"));
         std::string line;
         std::getline(back, line);
         fixture::OpenHandle file;
@@ -307,7 +300,7 @@ TEST(QoraConv, AFormatOfTooManyDecimalsShowsSixteen) {
         b.Case({13171161600.5});
         const std::string in = b.WriteTemp(), out = in + ".csv";
         ASSERT_EQ(Conv(in + " " + out).exitCode, 0);
-        EXPECT_EQ(ReadText(out), "t\n2000-02-29 00:00:00.5000000000000000\n");
+        EXPECT_EQ(fixture::FileText(out), "t\n2000-02-29 00:00:00.5000000000000000\n");
     }
 }
 
@@ -357,7 +350,7 @@ TEST(QoraConv, BadInputStopsAtItsLineAndLeavesNoOutput) {
                  base + "old.qsf");
         EXPECT_EQ(run.exitCode, 1) << c.message;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << c.message << "\n" << run.output;
-        EXPECT_EQ(ReadText(base + "old.qsf"), "an earlier file") << c.message;
+        EXPECT_EQ(fixture::FileText(base + "old.qsf"), "an earlier file") << c.message;
         EXPECT_FALSE(Exists(base + "old.qsf.part")) << c.message;
     }
 }
@@ -394,7 +387,7 @@ TEST(QoraConv, RowsAcrossTheReadBufferReadWhole) {
         const fixture::ToolRun run = Conv(base + "in.csv " + base + "o.qsf");
         ASSERT_EQ(run.exitCode, 0) << run.output;
         ASSERT_EQ(Conv(base + "o.qsf " + base + "o.csv").exitCode, 0);
-        EXPECT_TRUE(ReadText(base + "o.csv") == c.back) << c.csv.size();
+        EXPECT_TRUE(fixture::FileText(base + "o.csv") == c.back) << c.csv.size();
         EXPECT_NE(run.output.find(c.notice), std::string::npos) << c.notice << run.output;
     }
 }
@@ -432,7 +425,7 @@ TEST(QoraConv, WritesOnlyWhereItIsAsked) {
             "cd " + dir.Path() + " && C=" + QORACONV_PATH + " && { " + c.commands + "; }");
         EXPECT_EQ(run.exitCode, c.exitCode) << c.commands << "\n" << run.output;
         EXPECT_NE(run.output.find(c.output), std::string::npos) << c.commands << "\n" << run.output;
-        EXPECT_EQ(ReadText(dir.Path() + "/in.csv"), c.csv) << c.commands;
+        EXPECT_EQ(fixture::FileText(dir.Path() + "/in.csv"), c.csv) << c.commands;
         EXPECT_FALSE(Exists(dir.Path() + "/o.qsf.part")) << c.commands;
     }
 }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -19,11 +18,6 @@ using fixture::SysFileBuilder;
 bool FileExists(const std::string& path) {
     struct stat info;
     return ::stat(path.c_str(), &info) == 0;
-}
-
-std::string Contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // A file with one numeric variable, there while this lives.
@@ -71,6 +65,19 @@ TEST(OpenAndClose, RefusalsLeaveNoHandleAndTheLowestFreeNumberComesBack) {
     EXPECT_EQ(five.get() * 100 + thirtySeven.get(), 537);
 }
 
+// A count beyond the range of an int is unknown to callers, as a negative one is.
+TEST(OpenRead, ACountBeyondAnIntIsUnknown) {
+    SysFileBuilder b;
+    b.Numeric("X");
+    b.header().caseCount = -1;
+    b.CaseCount64(int64_t{1} << 32);
+    OpenHandle h;
+    fixture::OpenForRead(b.WriteTemp(), h);
+    int count = 0;
+    EXPECT_EQ(qoraGetNumberofCases(h.get(), &count), QORA_STATUS_OK);
+    EXPECT_EQ(count, -1);
+}
+
 TEST(OpenWrite, GivesAnUncommittedWriteHandleAndCreatesNothingYet) {
     fixture::TempDir dir;
     const std::string path = dir.Path() + "/out.qsf";
@@ -112,9 +119,9 @@ TEST(OpenWrite, RefusesUnwritablePathsAndLeavesExistingFilesAlone) {
         fixture::OpenForWrite(existing, h);
         fixture::OpenForWrite(writeOnly, w);
     }
-    EXPECT_EQ(Contents(existing), "keep me");
+    EXPECT_EQ(fixture::FileText(existing), "keep me");
     ::chmod(writeOnly.c_str(), 0600);
-    EXPECT_EQ(Contents(writeOnly), "data");  // unreadable: neither truncated nor removed
+    EXPECT_EQ(fixture::FileText(writeOnly), "data");  // unreadable: neither truncated nor removed
 }
 
 }  // namespace

@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <random>
 #include <set>
@@ -162,8 +160,9 @@ void Define(int h, const Spec& s) {
 }
 
 // The file's encoding name, which follows the interface's, goes to encoding.
+// The encoding and the creation date ("04 Dec 26") the calls give are returned.
 void WriteThroughCalls(const std::string& path, const Dataset& d, bool compressed,
-                       std::string& encoding) {
+                       std::string& encoding, std::string& date) {
     OpenHandle h;
     fixture::OpenForWrite(path, h);
     for (const Spec& s : d.specs) Define(h.get(), s);
@@ -178,6 +177,10 @@ void WriteThroughCalls(const std::string& path, const Dataset& d, bool compresse
     char name[65] = "";
     ASSERT_EQ(qoraGetFileEncoding(h.get(), name), QORA_STATUS_OK);
     encoding = name;
+    char time[9];
+    ASSERT_EQ(qoraGetTimeStamp(h.get(), name, time), QORA_STATUS_OK);
+    date = name;
+    std::replace(date.begin(), date.end(), '-', ' ');
     for (const auto& row : d.rows) {
         for (size_t i = 0; i < d.specs.size(); ++i) {
             const double var = double(i + 1);
@@ -258,11 +261,6 @@ void Describe(fixture::SysFileBuilder& b, const Dataset& d, const std::string& e
     }
 }
 
-fixture::Bytes ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return fixture::Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The dictionary as the calls report it, in one comparable text per variable.
 std::string Described(int h, const Spec& s) {
     const char* n = s.name.c_str();
@@ -332,8 +330,9 @@ void ExpectReadsBack(const std::string& path, const Dataset& d, bool compressed)
     fixture::OpenForRead(path, h);
     char text[65];
     ASSERT_EQ(qoraGetIdString(h.get(), text), QORA_STATUS_OK);
-    std::string label = text;
-    EXPECT_EQ(label.erase(label.find_last_not_of(' ') + 1), d.label);
+    EXPECT_EQ(text, d.label);  // without the blanks that pad the field
+    ASSERT_EQ(qoraGetSystemString(h.get(), text), QORA_STATUS_OK);
+    EXPECT_STREQ(text, kProduct + 20);  // after "@(#) QORA DATA FILE "
     EXPECT_EQ(qoraGetCaseWeightVar(h.get(), text), d.weight < 0 ? QORA_WARN_NO_WEIGHT : 0);
     EXPECT_EQ(text, d.weight < 0 ? "" : d.specs[size_t(d.weight)].name);
     int count = -1;
@@ -394,12 +393,13 @@ TEST_P(RoundTrip, WrittenFileMatchesTheBuilderAndBothReadBack) {
         seed < 9 ? Generate(g, g.Int(1, 24), g.Int(0, 12), 32767) : Generate(g, 400, 1000, 600);
     fixture::TempDir dir;
     const std::string path = dir.Path() + "/rt.qsf";
-    std::string encoding;
-    WriteThroughCalls(path, d, compressed, encoding);
-    fixture::Bytes written = ReadBytes(path);
+    std::string encoding, date;
+    WriteThroughCalls(path, d, compressed, encoding, date);
+    fixture::Bytes written = fixture::FileBytes(path);
     ASSERT_GT(written.size(), 176u);
     fixture::SysFileBuilder b;
-    // The clock's stamp is the one field the builder cannot know.
+    // The clock's stamp is the one field the builder cannot know; the calls tell it.
+    EXPECT_EQ(std::string(written.begin() + 92, written.begin() + 101), date);
     fixture::Patch(written, 92, fixture::Bytes(b.header().date.begin(), b.header().date.end()));
     fixture::Patch(written, 101, fixture::Bytes(b.header().time.begin(), b.header().time.end()));
     b.Compressed(compressed);

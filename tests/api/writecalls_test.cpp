@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "api_handles.h"
@@ -59,6 +57,12 @@ TEST(WriteAccess, StatusesFollowModeAndCommitment) {
         {"SetValueNumeric", [](int h) { return qoraSetValueNumeric(h, 1.0, 2.0); }, 8, 31, 0, 0},
         {"CommitCaseRecord", [](int h) { return qoraCommitCaseRecord(h); }, 8, 31, 0, 0},
         {"ReadCaseRecord", [](int h) { return qoraReadCaseRecord(h); }, 0, 9, 9, 9},
+        {"GetReleaseInfo",
+         [](int h) {
+             int r[3];
+             return qoraGetReleaseInfo(h, r);
+         },
+         41, 0, 0, 41},
     };
     // The fresh handle last: its define calls change it.
     for (const auto& rule : rules) {
@@ -73,6 +77,7 @@ TEST(WriteAccess, StatusesFollowModeAndCommitment) {
     EXPECT_EQ(qoraGetVarCompatName(committed.get(), "x", name), QORA_STATUS_OK);
     EXPECT_STREQ(name, "X");
     EXPECT_EQ(qoraSetValueChar(append.get(), 2.0, "123456789"), QORA_STATUS_STRING_TOO_LONG);
+    EXPECT_EQ(qoraSetValueChar(append.get(), 1.0, "1"), QORA_STATUS_STRING_REQUIRED);
     int compression = 0;
     EXPECT_EQ(qoraGetCompression(-1, &compression), QORA_STATUS_BAD_FILE_HANDLE);
     EXPECT_EQ(compression, 1) << "the default stays when the handle is bad";
@@ -173,14 +178,10 @@ TEST_P(Append, NewCasesFollowTheLastAndTheCountsTakeThemAll) {
             all.CaseCount64(5);
         }
         const std::string path = b.WriteTemp();
-        const auto bytes = [&] {
-            std::ifstream in(path, std::ios::binary);
-            return fixture::Bytes(std::istreambuf_iterator<char>(in), {});
-        };
         OpenHandle append;
         if (endian == fixture::Endian::Swapped) {
             EXPECT_EQ(qoraOpenAppend(path.c_str(), append.out()), QORA_STATUS_CANNOT_APPEND);
-            EXPECT_EQ(bytes(), b.Build());
+            EXPECT_EQ(fixture::FileBytes(path), b.Build());
             continue;
         }
         ASSERT_EQ(qoraOpenAppend(path.c_str(), append.out()), QORA_STATUS_OK);
@@ -191,7 +192,8 @@ TEST_P(Append, NewCasesFollowTheLastAndTheCountsTakeThemAll) {
         }
         EXPECT_EQ(qoraCloseAppend(append.get()), QORA_STATUS_OK);
         append.Forget();
-        EXPECT_EQ(bytes(), all.Build()) << file.headerCount << (file.record ? " with" : " without");
+        EXPECT_EQ(fixture::FileBytes(path), all.Build())
+            << file.headerCount << (file.record ? " with" : " without");
     }
 }
 

@@ -258,6 +258,7 @@ TEST_P(SystemFileIteratorTest, SeekingFarFindsTheCaseReadingFinds) {
     SysFileBuilder b(std::get<0>(GetParam()));
     b.Compressed(std::get<1>(GetParam()));
     for (int v = 0; v < units; ++v) b.Numeric("V" + std::to_string(v));
+    b.header().caseSize = units + 5;  // the dictionary's size counts, never the header's
     std::vector<std::vector<Value>> rows(n);
     for (auto& row : rows) {
         // Mostly whole numbers with codes, now and then a fraction or one without.

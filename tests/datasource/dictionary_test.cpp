@@ -195,6 +195,17 @@ TEST(VariableTest, KeysAndMissingValuesFollowTheirOwnCopy) {
     }
 }
 
+// Retyping to the type a variable has keeps the formats it was given; a
+// new type takes the formats that suit it.
+TEST(VariableTest, RetypingKeepsTheFormatsOnlyOfTheSameType) {
+    QORA_Variable var(0);
+    var.SetPrintFormat({5, 10, 3});
+    var.SetType(0);
+    EXPECT_EQ(var.GetPrintFormat(), (QORA_Format{5, 10, 3}));
+    var.SetType(8);
+    EXPECT_EQ(var.GetPrintFormat(), DefaultFormat(8));
+}
+
 TEST(VLMapTest, KeysThatReadAsNaNStayFindable) {
     // String chunks whose top bytes are FF read as NaNs; every key must still
     // be found and none stored twice.
@@ -211,6 +222,11 @@ TEST(VLMapTest, KeysThatReadAsNaNStayFindable) {
     }
     map.Insert(std::nan(""), "nan");
     EXPECT_EQ(*map.Lookup(std::nan("")), "nan");
+    // The two zeros are two keys, whichever comes first.
+    QORA_VLMap zeros(0);
+    for (double zero : {0.0, -0.0, 0.0}) zeros.Insert(zero, std::signbit(zero) ? "-" : "+");
+    EXPECT_EQ(zeros.Count(), 2);
+    EXPECT_EQ(std::string(*zeros.Lookup(-0.0)) + std::string(*zeros.Lookup(0.0)), "-+");
 }
 
 // Adding pairs at once is adding them one by one, looked up on the way or

@@ -14,15 +14,6 @@
 #include "sysfile_builder.h"
 #include "writebehind.h"
 
-namespace {
-
-std::vector<char> Get(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
-}
-
-}  // namespace
-
 TEST(FileStream, WriteReadBackMixedSizes) {
     fixture::TempDir dir;
     const std::string path = dir.Path() + "/m";
@@ -53,7 +44,7 @@ TEST(FileStream, WriteReadBackMixedSizes) {
         ASSERT_EQ(n, s.Read(back.data(), n));
         EXPECT_TRUE(std::equal(back.begin(), back.begin() + n, expect.begin() + 100));
     }
-    EXPECT_EQ(expect, Get(path));
+    EXPECT_EQ(std::string(expect.begin(), expect.end()), fixture::FileText(path));
 }
 
 // A short file read twice: the second read finds the block at 0 again, so the
@@ -75,7 +66,7 @@ TEST(FileStream, ShortFileReadTwiceThenAppendedTo) {
         EXPECT_EQ(3, s.Tell());
         s.Write("end", 3);
     }
-    EXPECT_EQ(Get(path), (std::vector<char>{'a', 'b', 'c', 'e', 'n', 'd'}));
+    EXPECT_EQ(fixture::FileText(path), "abcend");
 }
 
 // Pieces that follow each other, one that goes back over written bytes, and

@@ -233,6 +233,16 @@ TEST_P(Reader, SetsLoseMembersTheFileDoesNotHave) {
         for (const QORA_VariableSet& set : LoadVariableSets(*source, family))
             found += Describe(set) + "; ";
     EXPECT_EQ(found, "1|$Ab||Set|0|a B ; 2|$b|1||0|A ; 2|$C|10|CC|1|A B ; 0|Group|||0|A B ; ");
+    // A record whose every set goes goes with them; a name given twice is one set.
+    SysFileBuilder gone(GetParam());
+    gone.Numeric("A");
+    gone.TextExtension(kMultRespExtension, "$none=C 1 X GONE\n");
+    gone.ExtendedMultipleResponseSets({"$C=E 1 2 10 2 CC A"});
+    gone.VariableSets({"g= A", "G= A"});
+    source.reset();
+    source = OpenFixture(gone);
+    EXPECT_FALSE(source->HasExtension(kMultRespExtension));
+    EXPECT_EQ(source->GetExtension(kVariableSetExtension).Impl()->Content(), "G= A\n");
 }
 
 // Long names spread over several records rename the variables and the sets
@@ -272,7 +282,7 @@ TEST_P(Reader, LongNamesOverSeveralRecordsAndTheFirstOfEqualKeys) {
 // its kind, when the names change their case (no long names record); after
 // a long names record they stay as stored.
 TEST_P(Reader, SetsThatLoseNothingAreRewrittenOnlyWithoutLongNames) {
-    const std::string lines = "ab=C 3 Set a B\n$e=E 1 1 1 0  A B\n\njunk\n";
+    const std::string lines = "ab=C 3 Set a B\n$d=D1 1 0  A\n$e=E 1 1 1 0  A B\n\njunk\n";
     for (const bool longNames : {false, true}) {
         SCOPED_TRACE(longNames);
         SysFileBuilder b(GetParam());
@@ -285,7 +295,7 @@ TEST_P(Reader, SetsThatLoseNothingAreRewrittenOnlyWithoutLongNames) {
         auto text = [&](int32_t type) {
             return source->HasExtension(type) ? source->GetExtension(type).Impl()->Content() : "";
         };
-        EXPECT_EQ(text(kMultRespExtension), longNames ? lines : "$ab=C 3 Set a B\n");
+        EXPECT_EQ(text(kMultRespExtension), longNames ? lines : "$ab=C 3 Set a B\n$d=D1 1 0  A\n");
         EXPECT_EQ(text(kExtendedMultRespExtension), longNames ? "" : "$e=E 1 1 1 0  A B\n");
         EXPECT_EQ(text(kVariableSetExtension), "g= A b\n");
     }
@@ -611,4 +621,11 @@ TEST(Transcoding, CodePageFileSeenInUtf8) {
     EXPECT_EQ(Value(1, 32), Repeat(zhongUtf8, 4) + "?" + std::string(19, ' '));
     EXPECT_EQ(std::memcmp(it->ValuePointer(3), &odd, 8), 0);
     EXPECT_EQ(Value(4, 16), zhongUtf8 + "?" + std::string(12, ' '));
+    // Text that converts whole leaves no warning.
+    SysFileBuilder clean;
+    clean.Numeric("N").Label(zhong);
+    clean.Encoding("GBK");
+    warnings.numbers.clear();
+    OpenForReading(clean.WriteTemp("clean.qsf").c_str(), &warnings);
+    EXPECT_TRUE(warnings.numbers.empty());
 }

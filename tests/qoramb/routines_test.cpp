@@ -243,6 +243,22 @@ TEST(Locale, SystemLocaleInfo) {
     EXPECT_EQ(locale + " " + encoding, "zh_Hans_CN GBK");
     EncodingScope none({"C", "ISO-8859-1", 0});
     EXPECT_FALSE(GetSystemLocaleInfo(locale, encoding));
+    // A country of several languages takes the language named.
+    for (const char* name : {"fr_CH.UTF-8", "French_Switzerland.1252", "nl_BE"}) {
+        LocaleNameToIsoCodes(name, locale, encoding);
+        EXPECT_EQ(locale + "_" + encoding, name[0] == 'n' ? "nl_BE" : "fr_CH") << name;
+    }
+}
+
+// Encodings without an IANA name are shown by an alias: a UTF form first,
+// then a Windows form; the Windows form gives the code page.
+TEST(Locale, EncodingsWithoutAnIanaName) {
+    for (const char* name : {"UnicodeLittle", "x-mac-greek"}) {
+        const ConverterPtr cnv(OpenConverter(name));
+        EXPECT_EQ(EncodingDisplayName(cnv.get()),
+                  name[0] == 'U' ? "UTF-16LE,version=1" : "windows-10006");
+    }
+    EXPECT_EQ(EncodingNameToCodePage("x-mac-greek"), 10006);
 }
 
 }  // namespace

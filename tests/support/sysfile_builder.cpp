@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -113,6 +114,16 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ignored;
     std::filesystem::remove_all(fPath, ignored);
+}
+
+Bytes FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string FileText(const std::string& path) {
+    const Bytes bytes = FileBytes(path);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 Bytes Truncated(Bytes bytes, size_t size) {

@@ -82,6 +82,10 @@ class TempDir {
     std::string fPath;
 };
 
+// The whole of a file; empty when it cannot be read.
+Bytes FileBytes(const std::string& path);
+std::string FileText(const std::string& path);
+
 // Cuts or patches built bytes for malformed-input tests.
 Bytes Truncated(Bytes bytes, size_t size);
 void Patch(Bytes& bytes, size_t offset, const Bytes& with);
