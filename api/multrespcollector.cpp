@@ -64,6 +64,7 @@ void MultRespCollector::Flush(QORA_DataSource& source) {
     if (!fChanged) return;
     source.SetExtensionContent(kMultRespExtension, 1, 0, nullptr);
     source.SetExtensionContent(kExtendedMultRespExtension, 1, 0, nullptr);
-    StoreVariableSets(source, size_t(Count()), [&](size_t k) { return At(int(k)); });
+    StoreVariableSets(source, QORA_SetFamily::kMultipleResponse, size_t(Count()),
+                      [&](size_t k) { return At(int(k)); });
     fChanged = false;
 }

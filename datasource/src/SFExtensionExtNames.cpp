@@ -122,7 +122,7 @@ void RenameSetMembers(QORA_DataSource& source, const Renames& renames, bool expo
                 set.SetVariable(k, std::move(name));
             }
         }
-        StoreVariableSets(source, sets);
+        StoreVariableSets(source, family, sets);
     }
 }
 

@@ -255,14 +255,19 @@ std::pair<size_t, size_t> StoredSize(const QORA_DataSource& source, QORA_SetFami
 
 // Where a set is stored: variable sets, extended dichotomy sets, other
 // multiple response sets.
-size_t TextIndex(const QORA_VariableSet& set) {
-    if (set.GetCategory() == QORA_VariableSet::kVariableSet) return 0;
+// Which of the three texts a set of the family goes to. A family's sets stay
+// in its own records: a line of the variable set record that reads as a
+// multiple response set must not take the place of the real ones.
+size_t TextIndex(QORA_SetFamily family, const QORA_VariableSet& set) {
+    if (family == QORA_SetFamily::kVariableSets ||
+        set.GetCategory() == QORA_VariableSet::kVariableSet)
+        return 0;
     if (set.GetCategory() == QORA_VariableSet::kMultipleDichotomy && set.IsExtended()) return 1;
     return 2;
 }
 
-std::string& TextFor(const QORA_VariableSet& set, std::string texts[3]) {
-    return texts[TextIndex(set)];
+std::string& TextFor(QORA_SetFamily family, const QORA_VariableSet& set, std::string texts[3]) {
+    return texts[TextIndex(family, set)];
 }
 
 // The text goes into the record whole, without a copy.
@@ -395,18 +400,19 @@ void StoreTexts(QORA_DataSource& source, std::string texts[3]) {
 
 }  // namespace
 
-void StoreVariableSets(QORA_DataSource& source, size_t count,
+void StoreVariableSets(QORA_DataSource& source, QORA_SetFamily family, size_t count,
                        const std::function<QORA_VariableSet(size_t)>& at) {
     std::string texts[3];
     for (size_t k = 0; k < count; ++k) {
         const QORA_VariableSet set = at(k);
-        set.AppendLine(TextFor(set, texts));
+        set.AppendLine(TextFor(family, set, texts));
     }
     StoreTexts(source, texts);
 }
 
-void StoreVariableSets(QORA_DataSource& source, const QORA_VariableSetList& sets) {
-    StoreVariableSets(source, sets.size(), [&](size_t k) { return sets[k]; });
+void StoreVariableSets(QORA_DataSource& source, QORA_SetFamily family,
+                       const QORA_VariableSetList& sets) {
+    StoreVariableSets(source, family, sets.size(), [&](size_t k) { return sets[k]; });
 }
 
 namespace {
@@ -420,7 +426,8 @@ struct SetSurvey {
 
 // forEachLine hands out lines as ForEachStoredLine does.
 template <class ForEachLine>
-SetSurvey SurveySets(ForEachLine forEachLine, const VariableFinder& variables) {
+SetSurvey SurveySets(QORA_SetFamily family, ForEachLine forEachLine,
+                     const VariableFinder& variables) {
     SetSurvey survey;
     MemberFilter filter;
     forEachLine([&](std::string_view line) {
@@ -430,7 +437,7 @@ SetSurvey SurveySets(ForEachLine forEachLine, const VariableFinder& variables) {
         survey.names.push_back(std::hash<std::string>()(NameKey(set.GetName())));
         // A written line drops blanks and leading zeros; at most it gains a
         // blank after "=" and its newline.
-        survey.room[TextIndex(set)] += line.size() + 2;
+        survey.room[TextIndex(family, set)] += line.size() + 2;
         bool any = false;
         filter.ForEachNew(*members, [&](std::string_view member) {
             any = true;
@@ -445,15 +452,15 @@ SetSurvey SurveySets(ForEachLine forEachLine, const VariableFinder& variables) {
 // line at a time, so that no set is ever held whole; when pruning, without
 // the members that name no variable, and without the sets left empty.
 template <class ForEachLine>
-void WriteSets(ForEachLine forEachLine, const SetSurvey& survey, const VariableFinder& variables,
-               std::string texts[3]) {
+void WriteSets(QORA_SetFamily family, ForEachLine forEachLine, const SetSurvey& survey,
+               const VariableFinder& variables, std::string texts[3]) {
     for (size_t k = 0; k < 3; ++k) texts[k].reserve(survey.room[k]);
     MemberFilter filter;
     forEachLine([&](std::string_view line) {
         QORA_VariableSet set;
         const std::optional<std::string_view> members = ParseHead(line, set);
         if (!members) return;
-        std::string& text = TextFor(set, texts);
+        std::string& text = TextFor(family, set, texts);
         const size_t start = text.size();
         AppendHead(set, text);
         const size_t head = text.size();
@@ -484,7 +491,7 @@ void TidyStoredSets(QORA_DataSource& source, QORA_SetFamily family, bool rewrite
     // the sets are the lines as they are, and are written from them.
     const VariableFinder variables(source);
     const auto stored = [&](auto visit) { ForEachStoredLine(source, family, visit); };
-    SetSurvey survey = SurveySets(stored, variables);
+    SetSurvey survey = SurveySets(family, stored, variables);
     std::sort(survey.names.begin(), survey.names.end());
     const bool repeated =
         std::adjacent_find(survey.names.begin(), survey.names.end()) != survey.names.end();
@@ -492,15 +499,15 @@ void TidyStoredSets(QORA_DataSource& source, QORA_SetFamily family, bool rewrite
     std::string texts[3];
     if (!repeated) {
         if (!survey.prune && !rewrite) return;
-        WriteSets(stored, survey, variables, texts);
+        WriteSets(family, stored, survey, variables, texts);
     } else {
         const QORA_SetLines lines = LoadSetLines(source, family);
         const auto merged = [&](auto visit) {
             for (size_t k = 0; k < lines.starts.size(); ++k) visit(lines.Line(k));
         };
-        survey = SurveySets(merged, variables);
+        survey = SurveySets(family, merged, variables);
         if (!survey.prune && !rewrite) return;
-        WriteSets(merged, survey, variables, texts);
+        WriteSets(family, merged, survey, variables, texts);
     }
     if (survey.prune) ClearFamily(source, family);
     StoreTexts(source, texts);
@@ -509,7 +516,7 @@ void TidyStoredSets(QORA_DataSource& source, QORA_SetFamily family, bool rewrite
 void ReplaceVariableSets(QORA_DataSource& source, QORA_SetFamily family,
                          const QORA_VariableSetList& sets) {
     ClearFamily(source, family);
-    StoreVariableSets(source, sets);
+    StoreVariableSets(source, family, sets);
 }
 
 bool PruneVariableSets(QORA_VariableSetList& sets, const QORA_DataSource& source) {

@@ -109,12 +109,13 @@ struct QORA_SetLines {
 };
 QORA_SetLines LoadSetLines(const QORA_DataSource& source, QORA_SetFamily family);
 
-// Writes the sets into their records: variable sets to type 5, extended
-// dichotomy sets to type 19, the other multiple response sets to type 7. A
-// type that receives no line keeps what it held.
-void StoreVariableSets(QORA_DataSource& source, const QORA_VariableSetList& sets);
+// Writes the sets of a family into its records: variable sets to type 5,
+// extended dichotomy sets to type 19, the other multiple response sets to
+// type 7. A type that receives no line keeps what it held.
+void StoreVariableSets(QORA_DataSource& source, QORA_SetFamily family,
+                       const QORA_VariableSetList& sets);
 // The same for count sets handed out one at a time.
-void StoreVariableSets(QORA_DataSource& source, size_t count,
+void StoreVariableSets(QORA_DataSource& source, QORA_SetFamily family, size_t count,
                        const std::function<QORA_VariableSet(size_t)>& at);
 
 // Writes the sets of one family in place of every record of that family.

@@ -147,12 +147,20 @@ TEST(VariableSetTidy, AsTheWholeSetsWouldBe) {
                 if (PruneVariableSets(sets, whole))
                     ReplaceVariableSets(whole, family, sets);
                 else if (rewrite)
-                    StoreVariableSets(whole, sets);
+                    StoreVariableSets(whole, family, sets);
                 for (int32_t type :
-                     {kVariableSetExtension, kMultRespExtension, kExtendedMultRespExtension})
+                     {kVariableSetExtension, kMultRespExtension, kExtendedMultRespExtension}) {
                     EXPECT_EQ(tidied.GetExtension(type).Impl()->Content(),
                               whole.GetExtension(type).Impl()->Content())
                         << round << " " << type;
+                    // The other family's records are left as they were.
+                    if ((type == kVariableSetExtension) !=
+                        (family == QORA_SetFamily::kVariableSets)) {
+                        EXPECT_EQ(tidied.GetExtension(type).Impl()->Content(),
+                                  source.GetExtension(type).Impl()->Content())
+                            << round << " " << type;
+                    }
+                }
             }
         }
     }
