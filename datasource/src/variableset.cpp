@@ -253,9 +253,8 @@ std::pair<size_t, size_t> StoredSize(const QORA_DataSource& source, QORA_SetFami
     return {bytes, lines};
 }
 
-// Where a set is stored: variable sets, extended dichotomy sets, other
-// multiple response sets.
-// Which of the three texts a set of the family goes to. A family's sets stay
+// Which of the three texts a set of the family is stored in: variable sets,
+// extended dichotomy sets, other multiple response sets. A family's sets stay
 // in its own records: a line of the variable set record that reads as a
 // multiple response set must not take the place of the real ones.
 size_t TextIndex(QORA_SetFamily family, const QORA_VariableSet& set) {
