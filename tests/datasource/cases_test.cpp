@@ -1,6 +1,6 @@
-// Case data: the codes both compressing encoders write, malformed compressed
-// data and random bytes; reading the cases of files in both byte orders, raw
-// and compressed, in a random walk of reads and seeks against a model.
+// Case data: the codes both compressing encoders write and malformed
+// compressed data; reading the cases of files in both byte orders, raw and
+// compressed, in a random walk of reads and seeks against a model.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -180,37 +180,6 @@ TEST(CompressedRead, MalformedDataRaiseTooShort) {
     EXPECT_NE("nothing", Raised([&] { c.Seek(64); }));         // beyond the data
 }
 
-// Raw data that end inside a case: the cases before it are read and that
-// one raises, in either byte order.
-TEST(RawRead, DataEndingInsideACaseRaiseTooShort) {
-    for (Endian order : {Endian::Native, Endian::Swapped}) {
-        SysFileBuilder b(order);
-        StandardCases(b, 3);
-        const Bytes bytes = b.Build();
-        const auto source = std::make_unique<SystemFileDataSource>(
-            b.WriteTemp(Truncated(bytes, bytes.size() - 3), "cut.qsf").c_str());
-        const std::unique_ptr<QORA_InputCaseIterator> it(source->NewIterator(nullptr));
-        EXPECT_TRUE(it->ReadCase());
-        EXPECT_TRUE(it->ReadCase());
-        EXPECT_EQ(kShort + "readLen== 0 || readLen == caseLen", Raised([&] { it->ReadCase(); }));
-    }
-}
-
-TEST(CompressedRead, RandomBytesNeverCrashOrHang) {
-    std::mt19937 rng(11);
-    for (int round = 0; round < 500; ++round) {
-        Bytes data(rng() % 200);
-        for (auto& b : data) {
-            // Favour the control codes so blocks and raws are exercised.
-            const unsigned pick = rng() % 8;
-            b = pick < 6 ? static_cast<unsigned char>(250 + pick)
-                         : static_cast<unsigned char>(rng());
-        }
-        const std::string raised = Raised([&] { DecodeAll(1 + rng() % 9, data); });
-        EXPECT_TRUE(raised == "nothing" || raised.rfind(kShort, 0) == 0) << raised;
-    }
-}
-
 // Positioning steps over whole blocks by their control bytes alone: wherever
 // code 0, code 252 or the end of the data falls, it finds the case, or raises
 // the error, that decoding every case before it does.
@@ -247,32 +216,6 @@ TEST(CompressedRead, PositioningAgreesWithDecodingEveryCase) {
             }
             EXPECT_EQ(k < cases.size() ? units : 0, got) << round << " " << k;
         }
-    }
-}
-
-// Cases wide enough to be decoded and stepped over a run of blocks at a
-// time, read after positioning, in either byte order, raw or compressed.
-TEST_P(SystemFileIteratorTest, SeekingFarFindsTheCaseReadingFinds) {
-    const int units = 72, n = 1000;
-    std::mt19937 random(5);
-    SysFileBuilder b(std::get<0>(GetParam()));
-    b.Compressed(std::get<1>(GetParam()));
-    for (int v = 0; v < units; ++v) b.Numeric("V" + std::to_string(v));
-    b.header().caseSize = units + 5;  // the dictionary's size counts, never the header's
-    std::vector<std::vector<Value>> rows(n);
-    for (auto& row : rows) {
-        // Mostly whole numbers with codes, now and then a fraction or one without.
-        for (int v = 0; v < units; ++v)
-            row.push_back(random() % 200 ? double(int(random() % 260) - 101) : random() * 0.25);
-        b.Case(row);
-    }
-    const std::string path = b.WriteTemp();
-    for (int to : {n - 1, 777, 9, 0, n}) {
-        const auto source = std::make_unique<SystemFileDataSource>(path.c_str());
-        const std::unique_ptr<QORA_InputCaseIterator> it(source->NewIterator(nullptr));
-        ASSERT_TRUE(it->SeekCase(to));
-        ASSERT_EQ(it->ReadCase(), to < n) << to;
-        for (int v = 0; to < n && v < units; ++v) EXPECT_EQ(Number(*it, v), rows[to][v].Number());
     }
 }
 

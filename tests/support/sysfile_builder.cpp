@@ -33,12 +33,6 @@ std::string Joined(const std::vector<std::string>& parts, const std::string& sep
     return text;
 }
 
-std::string Lines(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\n";
-    return text;
-}
-
 }  // namespace
 
 // Emits numbers in the builder's byte order and text as it is.
@@ -145,21 +139,6 @@ int Var::Units() const {
     return (fWidth / kSegmentChars * 256 + fWidth % kSegmentChars + 7) / 8;
 }
 
-Var& Var::Label(std::string label) {
-    fLabel = std::move(label);
-    return *this;
-}
-
-Var& Var::LongName(std::string name) {
-    fLongName = std::move(name);
-    return *this;
-}
-
-Var& Var::SegmentBase(std::string base) {
-    fSegmentBase = std::move(base);
-    return *this;
-}
-
 Var& Var::Formats(uint32_t print, uint32_t write) {
     fPrint = print;
     fWrite = write;
@@ -168,12 +147,6 @@ Var& Var::Formats(uint32_t print, uint32_t write) {
 
 Var& Var::Missing(std::vector<double> discrete) {
     return MissingRaw(int32_t(discrete.size()), {discrete.begin(), discrete.end()});
-}
-
-Var& Var::MissingRange(double low, double high) { return MissingRaw(-2, {low, high}); }
-
-Var& Var::MissingRange(double low, double high, double discrete) {
-    return MissingRaw(-3, {low, high, discrete});
 }
 
 Var& Var::MissingStrings(std::vector<std::string> discrete) {
@@ -186,32 +159,7 @@ Var& Var::MissingRaw(int32_t code, std::vector<Value> values) {
     return *this;
 }
 
-Var& Var::TypeField(int32_t type) {
-    fTypeField = type;
-    return *this;
-}
-
-Var& Var::LabelLengthField(int32_t length) {
-    fLabelLengthField = length;
-    return *this;
-}
-
-Var& Var::Continuations(int count) {
-    fContinuations = count;
-    return *this;
-}
-
 SysFileBuilder::SysFileBuilder(Endian endian) : fEndian(endian) {}
-
-SysFileBuilder& SysFileBuilder::Compressed(bool on) {
-    fCompressed = on;
-    return *this;
-}
-
-SysFileBuilder& SysFileBuilder::Weight(const Var& var) {
-    fHeader.weightIndex = var.Slot();
-    return *this;
-}
 
 Var& SysFileBuilder::Numeric(std::string name) { return String(std::move(name), 0); }
 
@@ -404,19 +352,11 @@ SysFileBuilder& SysFileBuilder::CaseCount64(int64_t count, int64_t marker) {
     return Extension(16, 8, out.bytes);
 }
 
-SysFileBuilder& SysFileBuilder::FileAttributes(const std::string& text) {
-    return TextExtension(17, text);
-}
-
 SysFileBuilder& SysFileBuilder::VariableAttributes(
     std::vector<std::pair<std::string, std::string>> nameText) {
     std::vector<std::string> items;
     for (const auto& [name, text] : nameText) items.push_back(name + ":" + text);
     return TextExtension(18, Joined(items, "/"));
-}
-
-SysFileBuilder& SysFileBuilder::Encoding(const std::string& name) {
-    return TextExtension(20, name);
 }
 
 SysFileBuilder& SysFileBuilder::LongValueLabelsRecord(std::vector<LongValueLabels> entries) {
@@ -436,25 +376,14 @@ SysFileBuilder& SysFileBuilder::LongValueLabelsRecord(std::vector<LongValueLabel
     return Extension(21, 1, out.bytes);
 }
 
-SysFileBuilder& SysFileBuilder::MultipleResponseSets(std::vector<std::string> lines) {
-    return TextExtension(7, Lines(lines));
-}
-
-SysFileBuilder& SysFileBuilder::ExtendedMultipleResponseSets(std::vector<std::string> lines) {
-    return TextExtension(19, Lines(lines));
-}
-
-SysFileBuilder& SysFileBuilder::VariableSets(std::vector<std::string> lines) {
-    return TextExtension(5, Lines(lines));
+SysFileBuilder& SysFileBuilder::LineRecord(int32_t subtype, const Lines& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return TextExtension(subtype, text);
 }
 
 SysFileBuilder& SysFileBuilder::RawRecord(Bytes bytes) {
     fRecords.push_back({-1, std::move(bytes)});
-    return *this;
-}
-
-SysFileBuilder& SysFileBuilder::EndRecord(bool write) {
-    fWriteEnd = write;
     return *this;
 }
 
@@ -544,10 +473,9 @@ void SysFileBuilder::AppendCase(std::vector<CaseUnit>& units, const std::vector<
     }
 }
 
-Bytes SysFileBuilder::FileUnit(const CaseUnit& unit) const {
-    Bytes bytes(unit.bytes.begin(), unit.bytes.end());
-    if (unit.number && fEndian == Endian::Swapped) std::reverse(bytes.begin(), bytes.end());
-    return bytes;
+void SysFileBuilder::AppendFileUnit(Bytes& data, const CaseUnit& unit) const {
+    data.insert(data.end(), unit.bytes.begin(), unit.bytes.end());
+    if (unit.number && fEndian == Endian::Swapped) std::reverse(data.end() - 8, data.end());
 }
 
 namespace {
@@ -575,10 +503,7 @@ Bytes SysFileBuilder::Compress(const std::vector<CaseUnit>& units) const {
         Bytes raws;
         for (size_t i = 0; i < 8 && first + i < units.size(); ++i) {
             codes[i] = CompressionCode(units[first + i].bytes);
-            if (codes[i] == 253) {
-                Bytes raw = FileUnit(units[first + i]);
-                raws.insert(raws.end(), raw.begin(), raw.end());
-            }
+            if (codes[i] == 253) AppendFileUnit(raws, units[first + i]);
         }
         data.insert(data.end(), codes.begin(), codes.end());
         data.insert(data.end(), raws.begin(), raws.end());
@@ -591,14 +516,9 @@ Bytes SysFileBuilder::CaseData() const {
     for (const auto& row : fCases) AppendCase(units, row);
     if (fCompressed) return Compress(units);
     Bytes data;
-    for (const CaseUnit& unit : units) {
-        const Bytes raw = FileUnit(unit);
-        data.insert(data.end(), raw.begin(), raw.end());
-    }
+    for (const CaseUnit& unit : units) AppendFileUnit(data, unit);
     return data;
 }
-
-Bytes SysFileBuilder::Int32(int32_t value) const { return Int32s({value}); }
 
 Bytes SysFileBuilder::Int32s(const std::vector<int32_t>& values) const {
     Out out(fEndian == Endian::Swapped);

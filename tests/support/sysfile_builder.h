@@ -30,6 +30,7 @@
 namespace fixture {
 
 using Bytes = std::vector<uint8_t>;
+using Lines = std::vector<std::string>;
 
 // Byte order of every integer and double of the file: the machine's own or
 // the opposite one. Text and string values are never reversed.
@@ -92,34 +93,45 @@ void Patch(Bytes& bytes, size_t offset, const Bytes& with);
 
 class SysFileBuilder;
 
+// Sets a field of a builder or of its variable and gives back its owner, so
+// that settings chain.
+template <typename Owner, typename Field, typename Given>
+Owner& Assigned(Owner& owner, Field& field, Given value) {
+    field = std::move(value);
+    return owner;
+}
+
 // One variable of the dictionary as the caller sees it. A string wider than
 // 255 bytes is written as its segments (each a string variable of its own in
 // the file) and takes one value per case, split the way a writer splits it.
 class Var {
   public:
-    Var& Label(std::string label);
-    Var& LongName(std::string name);  // used by SysFileBuilder::LongNames()
+    Var& Label(std::string label) { return Assigned(*this, fLabel, std::move(label)); }
+    // Used by SysFileBuilder::LongNames().
+    Var& LongName(std::string name) { return Assigned(*this, fLongName, std::move(name)); }
     // What later segments of a very long string are named from (default: the
     // first 5 bytes of the name in ASCII upper case); a writer keys and cuts
     // the name in its own encoding.
-    Var& SegmentBase(std::string base);
+    Var& SegmentBase(std::string base) { return Assigned(*this, fSegmentBase, std::move(base)); }
     Var& Formats(uint32_t print, uint32_t write);
 
     // Missing values, coded as the variable record codes them.
-    Var& Missing(std::vector<double> discrete);                   // code 0..3
-    Var& MissingRange(double low, double high);                   // code -2
-    Var& MissingRange(double low, double high, double discrete);  // code -3
-    Var& MissingStrings(std::vector<std::string> discrete);       // 8 bytes each, never reversed
+    Var& Missing(std::vector<double> discrete);  // code 0..3
+    Var& MissingRange(double low, double high) { return MissingRaw(-2, {low, high}); }
+    Var& MissingRange(double low, double high, double discrete) {
+        return MissingRaw(-3, {low, high, discrete});
+    }
+    Var& MissingStrings(std::vector<std::string> discrete);  // 8 bytes each, never reversed
     // Any code with any values, whether they agree or not.
     Var& MissingRaw(int32_t code, std::vector<Value> values);
 
     // Overrides for malformed records (first record of the variable).
-    Var& TypeField(int32_t type);
-    Var& LabelLengthField(int32_t length);
-    Var& Continuations(int count);  // continuation records after the first record
+    Var& TypeField(int32_t type) { return Assigned(*this, fTypeField, type); }
+    Var& LabelLengthField(int32_t length) { return Assigned(*this, fLabelLengthField, length); }
+    // Continuation records after the first record.
+    Var& Continuations(int count) { return Assigned(*this, fContinuations, count); }
 
     const std::string& Name() const { return fName; }
-    int Width() const { return fWidth; }
     int Slot() const { return fSlot; }  // 1-based number of the first value unit
     int Units() const;                  // value units in the file's case
 
@@ -175,8 +187,10 @@ class SysFileBuilder {
     explicit SysFileBuilder(Endian endian = Endian::Native);
 
     Header& header() { return fHeader; }
-    SysFileBuilder& Compressed(bool on = true);
-    SysFileBuilder& Weight(const Var& var);
+    SysFileBuilder& Compressed(bool on = true) { return Assigned(*this, fCompressed, on); }
+    SysFileBuilder& Weight(const Var& var) {
+        return Assigned(*this, fHeader.weightIndex, var.Slot());
+    }
 
     // Variables (type 2 records). References stay valid while the builder lives.
     Var& Numeric(std::string name);
@@ -211,25 +225,28 @@ class SysFileBuilder {
     SysFileBuilder& VeryLongStrings(std::vector<std::pair<std::string, int>> nameWidth);
     SysFileBuilder& VeryLongStrings();  // from the variables so far wider than 255
     SysFileBuilder& CaseCount64(int64_t count, int64_t marker = 1);
-    SysFileBuilder& FileAttributes(const std::string& text);
+    SysFileBuilder& FileAttributes(const std::string& text) { return TextExtension(17, text); }
     SysFileBuilder& VariableAttributes(std::vector<std::pair<std::string, std::string>> nameText);
-    SysFileBuilder& Encoding(const std::string& name);
+    SysFileBuilder& Encoding(const std::string& name) { return TextExtension(20, name); }
     SysFileBuilder& LongValueLabelsRecord(std::vector<LongValueLabels> entries);
-    SysFileBuilder& MultipleResponseSets(std::vector<std::string> lines);          // subtype 7
-    SysFileBuilder& ExtendedMultipleResponseSets(std::vector<std::string> lines);  // 19
-    SysFileBuilder& VariableSets(std::vector<std::string> lines);                  // subtype 5
+    // The records of lines, each line ended by a newline.
+    SysFileBuilder& MultipleResponseSets(const Lines& lines) { return LineRecord(7, lines); }
+    SysFileBuilder& ExtendedMultipleResponseSets(const Lines& lines) {
+        return LineRecord(19, lines);
+    }
+    SysFileBuilder& VariableSets(const Lines& lines) { return LineRecord(5, lines); }
 
     // Bytes placed as they are among the dictionary records.
     SysFileBuilder& RawRecord(Bytes bytes);
     // Whether the type 999 record is written.
-    SysFileBuilder& EndRecord(bool write);
+    SysFileBuilder& EndRecord(bool write) { return Assigned(*this, fWriteEnd, write); }
 
     // Case data. One value per variable; numbers for numeric variables,
     // strings for string variables (a mismatch is written as given).
     SysFileBuilder& Case(std::vector<Value> values);
 
     // Encoders in the builder's byte order.
-    Bytes Int32(int32_t value) const;
+    Bytes Int32(int32_t value) const { return Int32s({value}); }
     Bytes Int32s(const std::vector<int32_t>& values) const;
     Bytes Int64(int64_t value) const;
     Bytes Unit(const Value& value) const;  // one 8-byte value unit
@@ -265,6 +282,7 @@ class SysFileBuilder {
         Bytes bytes;
     };
 
+    SysFileBuilder& LineRecord(int32_t subtype, const Lines& lines);
     Bytes HeaderBytes() const;
     Bytes Dictionary() const;
     std::vector<std::vector<std::string>> SegmentNames() const;
@@ -272,7 +290,7 @@ class SysFileBuilder {
     void AppendCase(std::vector<CaseUnit>& units, const std::vector<Value>& row) const;
     Bytes CaseData() const;
     Bytes Compress(const std::vector<CaseUnit>& units) const;
-    Bytes FileUnit(const CaseUnit& unit) const;
+    void AppendFileUnit(Bytes& data, const CaseUnit& unit) const;
 
     Endian fEndian;
     Header fHeader;
