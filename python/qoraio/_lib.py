@@ -306,13 +306,22 @@ def text(value):
     return value.decode(ENCODING, "replace") if value is not None else None
 
 
-def raw(value):
+def encoded(value):
     """A Python str as bytes of the interface; text the encoding cannot hold
     is refused rather than stored altered."""
     try:
         return value.encode(ENCODING)
     except UnicodeEncodeError as error:
         raise ValueError("%r cannot be written in %s" % (value, ENCODING)) from error
+
+
+def raw(value):
+    """A Python str as a text argument of a call. The library reads it up to
+    its first NUL, so a text holding one is refused rather than cut."""
+    data = encoded(value)
+    if b"\0" in data:
+        raise ValueError("%r holds a NUL character, which the file's texts cannot keep" % value)
+    return data
 
 
 def file_name(path):

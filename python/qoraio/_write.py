@@ -14,7 +14,8 @@ import pandas as pd
 from . import _dates
 from ._dictionary import Handle, set_texts, units
 from ._lib import (BAD_DATE_INFO, ENCODING, NUMBER_KINDS, LeftOutWarning, PrecisionLossWarning, RenamedVariableWarning,
-                   TimezoneWarning, TruncatedLabelWarning, check, file_name, has, lib, loops, move_cases, pointers, raw)
+                   TimezoneWarning, TruncatedLabelWarning, check, encoded, file_name, has, lib, loops, move_cases, pointers,
+                   raw)
 
 _MAX_STRING = 32767
 _MAX_NAME = 64
@@ -213,11 +214,11 @@ def _kinds(series):
 def _variable_names(wanted, strict):
     """(column name, variable name) pairs: a name the library refuses, or
     one that repeats another, is repaired with a warning."""
-    used = {n.upper() for n in wanted if lib.qoraValidateVarname(raw(n)) == 0}
+    used = {n.upper() for n in wanted if _valid(n)}
     pairs, taken = [], set()  # taken: the variable names given so far
     for name in wanted:
         new = name
-        if lib.qoraValidateVarname(raw(name)) != 0 or name.upper() in taken:
+        if not _valid(name) or name.upper() in taken:
             new = _repaired(name, used)
             if strict:
                 raise ValueError("column %r is no valid variable name (it could be written as %r)" % (name, new))
@@ -226,6 +227,10 @@ def _variable_names(wanted, strict):
         taken.add(new.upper())
         pairs.append((name, new))
     return pairs
+
+
+def _valid(name):
+    return "\0" not in name and lib.qoraValidateVarname(raw(name)) == 0
 
 
 def _repaired(name, used):
@@ -244,7 +249,7 @@ def _repaired(name, used):
 
 def _cut(text, size):
     """The longest start of text that takes at most size bytes."""
-    return raw(text)[:size].decode(ENCODING, "ignore")
+    return encoded(text)[:size].decode(ENCODING, "ignore")
 
 
 def _inexact(series, allow):
@@ -273,13 +278,13 @@ def _strings(series, given_width):
     if not all(issubclass(k, str) for k in kinds):
         raise TypeError("column %r holds values of types %s; a column must hold text, numbers or dates alone"
                         % (series.name, ", ".join(sorted(k.__name__ for k in kinds))))
-    encoded = [b"" if _null(v) else raw(v) for v in series]
-    width = max([len(b) for b in encoded] + [1])
+    values = [b"" if _null(v) else encoded(v) for v in series]
+    width = max([len(b) for b in values] + [1])
     if width > _MAX_STRING:
         raise ValueError("column %r holds a value of %d bytes; at most %d fit" % (series.name, width, _MAX_STRING))
     width = max(width, min(given_width, _MAX_STRING))
     size = units(width) * 8
-    return np.array([b.ljust(size, b" ") for b in encoded], "S%d" % size), width
+    return np.array([b.ljust(size, b" ") for b in values], "S%d" % size), width
 
 
 def _define_missing(h, key, width, given):

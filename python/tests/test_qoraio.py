@@ -219,6 +219,7 @@ def test_bad_files_raise_with_the_status_name(tmp_path):
     (pd.DataFrame({"neg": pd.array([None, -(2**53) - 1], "Int64")}), "'neg' holds -9007199254740993"),
     (pd.DataFrame({"top": np.array([2**64 - 1], np.uint64)}), "'top' holds 18446744073709551615"),
     (pd.DataFrame({"raw": [b"abc", "x"]}), "'raw' holds bytes"),
+    (pd.DataFrame({"cat": pd.Categorical(["a\0b"])}), "'a\\x00b' holds a NUL character"),
 ])
 def test_a_refused_frame_leaves_an_earlier_file_as_it_was(tmp_path, frame, refusal):
     (tmp_path / "kept.qsf").symlink_to("data.qsf")
@@ -242,8 +243,8 @@ def test_a_refused_frame_leaves_an_earlier_file_as_it_was(tmp_path, frame, refus
 
 
 @pytest.mark.parametrize("frame, meta, warning, written", [
-    (pd.DataFrame({"1st": [1.0], "a b": [2.0], "A_B": [3.0]}), {}, qoraio.RenamedVariableWarning,
-     lambda path: list(qoraio.read(path).columns) == ["V1st", "a_b_2", "A_B"]),
+    (pd.DataFrame({"1st": [1.0], "a b": [2.0], "A_B": [3.0], "n\0ul": [4.0]}), {}, qoraio.RenamedVariableWarning,
+     lambda path: list(qoraio.read(path).columns) == ["V1st", "a_b_2", "A_B", "n_ul"]),
     (pd.DataFrame({"x": [1.0]}), {"variables": [{"name": "x", "label": "\u00e9" * 200, "value_labels": {1: "e" * 130}}]},
      qoraio.TruncatedLabelWarning, lambda path: [(v["label"], v["value_labels"]) for v in qoraio.read_meta(path)[
          "variables"]] == [(raw("\u00e9" * 200)[:256].decode(ENCODING, "ignore"), {1.0: "e" * 120})]),
