@@ -1,11 +1,15 @@
 #include "CompressedSystemFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
 #endif
 
 #include "byteorder.h"
@@ -81,7 +85,7 @@ __m128i Select(__m128i mask, __m128i yes, __m128i no) {
 
 // Writes the codes of eight units, judged together so that no branch
 // depends on a value, and returns a mask of the raw ones (bit i for unit i).
-uint32_t EncodeEight(const unsigned char* units, unsigned char* codes) {
+uint32_t CodeEightSse2(const unsigned char* units, unsigned char* codes) {
     const __m128i low = _mm_unpacklo_epi64(EncodeTwo(units), EncodeTwo(units + 16));
     const __m128i high = _mm_unpacklo_epi64(EncodeTwo(units + 32), EncodeTwo(units + 48));
     const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(low, high), _mm_setzero_si128());
@@ -89,8 +93,9 @@ uint32_t EncodeEight(const unsigned char* units, unsigned char* codes) {
     const __m128i raw = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(char(CompressedSystemFile::kRaw)));
     return uint32_t(_mm_movemask_epi8(raw)) & 0xFF;
 }
-#else
-uint32_t EncodeEight(const unsigned char* units, unsigned char* codes) {
+#endif
+
+uint32_t CodeEightPortable(const unsigned char* units, unsigned char* codes) {
     uint32_t raw = 0;
     for (uint32_t i = 0; i < CompressedSystemFile::kCodesPerBlock; ++i) {
         codes[i] = CompressedSystemFile::Encode(units + kValueUnit * i);
@@ -98,9 +103,104 @@ uint32_t EncodeEight(const unsigned char* units, unsigned char* codes) {
     }
     return raw;
 }
+
+// Whole blocks of eight units, each block's codes followed by its raw
+// values, written from out on with room for a full block after each start;
+// the bytes written.
+using BlockCoder = size_t (*)(const unsigned char* units, size_t blocks, unsigned char* out);
+
+// Every unit is copied to the next raw slot, which only a raw code keeps:
+// the slot is free again for the next unit otherwise.
+template <uint32_t (*kCodeEight)(const unsigned char*, unsigned char*)>
+size_t CodeBlocks(const unsigned char* units, size_t blocks, unsigned char* out) {
+    unsigned char* at = out;
+    for (size_t b = 0; b < blocks; ++b) {
+        const uint32_t raw = kCodeEight(units, at);
+        at += CompressedSystemFile::kCodesPerBlock;
+        for (uint32_t i = 0; i < CompressedSystemFile::kCodesPerBlock; ++i, units += kValueUnit) {
+            std::memcpy(at, units, kValueUnit);
+            at += kValueUnit * ((raw >> i) & 1);
+        }
+    }
+    return size_t(at - out);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define QORA_CODER_AVX512 1
+// Eight units a step: their codes are judged as in EncodeTwo, and the raw
+// ones are packed together in a register before the one store of them.
+[[gnu::target("avx512f,popcnt")]] size_t CodeBlocksAvx512(const unsigned char* units, size_t blocks,
+                                                          unsigned char* out) {
+    using C = CompressedSystemFile;
+    const __m512i sysmis = _mm512_set1_epi64(int64_t(kSysmisBits));
+    const __m512i blank = _mm512_set1_epi64(int64_t(kBlankBits));
+    // A whole number w has a code when w + kBias - 1 lies from 0 below kEndOfBlock - 1.
+    const __m512i toFirst = _mm512_set1_epi32(C::kBias - 1);
+    const __m512i codeCount = _mm512_set1_epi32(C::kEndOfBlock - 1);
+    const __m512i bias = _mm512_set1_epi32(C::kBias);
+    // The masked forms of the conversions, as the others leave lanes undefined.
+    constexpr __mmask8 kAll = 0xFF;
+    unsigned char* at = out;
+    for (size_t b = 0; b < blocks; ++b, units += C::kCodesPerBlock * kValueUnit) {
+        const __m512i bits = _mm512_loadu_si512(units);
+        const __m256i whole = _mm512_maskz_cvttpd_epi32(kAll, _mm512_castsi512_pd(bits));
+        const __mmask8 exact = _mm512_cmpeq_epi64_mask(
+            _mm512_castpd_si512(_mm512_maskz_cvtepi32_pd(kAll, whole)), bits);
+        const __m512i wide = _mm512_castsi256_si512(whole);
+        const __mmask8 coded =
+            exact & __mmask8(_mm512_cmplt_epu32_mask(_mm512_add_epi32(wide, toFirst), codeCount));
+        const __mmask8 isSysmis = _mm512_cmpeq_epi64_mask(bits, sysmis);
+        const __mmask8 isBlank = _mm512_cmpeq_epi64_mask(bits, blank);
+        __m512i code = _mm512_mask_add_epi32(_mm512_set1_epi32(C::kRaw), coded, wide, bias);
+        code = _mm512_mask_mov_epi32(code, isSysmis, _mm512_set1_epi32(C::kSysmis));
+        code = _mm512_mask_mov_epi32(code, isBlank, _mm512_set1_epi32(C::kBlank));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(at), _mm512_maskz_cvtepi32_epi8(kAll, code));
+        const __mmask8 raw = __mmask8(~(coded | isSysmis | isBlank));
+        _mm512_storeu_si512(at + C::kCodesPerBlock, _mm512_maskz_compress_epi64(raw, bits));
+        at += C::kCodesPerBlock + kValueUnit * uint32_t(_mm_popcnt_u32(raw));
+    }
+    return size_t(at - out);
+}
 #endif
 
+BlockCoder CoderOf(CompressedSystemFile::Coder coder) {
+    using C = CompressedSystemFile;
+    switch (coder) {
+        case C::Coder::kPortable:
+            return CodeBlocks<CodeEightPortable>;
+#if defined(__SSE2__)
+        case C::Coder::kSse2:
+            return CodeBlocks<CodeEightSse2>;
+#endif
+#if defined(QORA_CODER_AVX512)
+        case C::Coder::kAvx512:
+            __builtin_cpu_init();
+            return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("popcnt")
+                       ? CodeBlocksAvx512
+                       : nullptr;
+#endif
+        default:
+            return nullptr;
+    }
+}
+
+BlockCoder gCodeBlocks = CoderOf(CompressedSystemFile::BestCoder());
+
 }  // namespace
+
+CompressedSystemFile::Coder CompressedSystemFile::BestCoder() {
+    for (const Coder coder : {Coder::kAvx512, Coder::kSse2})
+        if (CoderOf(coder) != nullptr) return coder;
+    return Coder::kPortable;
+}
+
+bool CompressedSystemFile::UseCoder(Coder coder) {
+    const BlockCoder chosen = CoderOf(coder);
+    if (chosen != nullptr) gCodeBlocks = chosen;
+    return chosen != nullptr;
+}
+
+namespace {}  // namespace
 
 CompressedSystemFile::CompressedSystemFile(uint32_t unitsPerCase, SparseFileIndex* index,
                                            QORA_StrBaseIO* stream, int64_t dataStart)
@@ -414,38 +514,29 @@ void CompressedSystemFile::HandOver(uint32_t extra) {
     fStaged = 0;
 }
 
-// Every unit is copied to the next raw slot, which only a raw code keeps:
-// the slot is free again for the next unit otherwise. A block that begins
-// with eight units at hand has their codes made at once. The block's
-// counters stay in locals between the blocks written.
+// Whole blocks are coded straight into the stage, as many at a time as it
+// has room for; the units of a block begun before, or too few for one, are
+// coded one by one. The block's counters stay in locals between the blocks
+// written.
 void CompressedSystemFile::WriteCase(const void* units) {
     fIndex->Offer(fCurrent, Tell());
     const unsigned char* unit = static_cast<const unsigned char*>(units);
     const unsigned char* const end = unit + size_t{kValueUnit} * fUnits;
     uint32_t pos = fPos, raws = fRawCount;
-    unsigned char* block = fStage + fStaged;
     while (unit != end) {
         if (pos >= kCodesPerBlock) {
+            unit = StageWholeBlocks(unit, size_t(end - unit) / (kCodesPerBlock * kValueUnit));
+            if (unit == end) break;
             fBlockStart = fNextBlock;
             pos = raws = 0;
-            block = fStage + fStaged;
         }
-        if (pos == 0 && size_t(end - unit) >= kCodesPerBlock * kValueUnit) {
-            const uint32_t raw = EncodeEight(unit, block);
-            for (uint32_t i = 0; i < kCodesPerBlock; ++i, unit += kValueUnit) {
-                std::memcpy(block + kCodesPerBlock + kValueUnit * raws, unit, kValueUnit);
-                raws += (raw >> i) & 1;
-            }
-            pos = kCodesPerBlock;
-        } else {
-            const unsigned char code = Encode(unit);
-            block[pos++] = code;
-            std::memcpy(block + kCodesPerBlock + kValueUnit * raws, unit, kValueUnit);
-            raws += code == kRaw;
-            unit += kValueUnit;
-        }
+        unsigned char* const block = fStage + fStaged;
+        const unsigned char code = Encode(unit);
+        block[pos++] = code;
+        std::memcpy(block + kCodesPerBlock + kValueUnit * raws, unit, kValueUnit);
+        raws += code == kRaw;
+        unit += kValueUnit;
         if (pos == kCodesPerBlock) {
-            fPos = pos;
             fRawCount = raws;
             WriteBlock();
         }
@@ -454,6 +545,21 @@ void CompressedSystemFile::WriteCase(const void* units) {
     fRawCount = raws;
     ++fCurrent;
     fWritten = true;
+}
+
+const unsigned char* CompressedSystemFile::StageWholeBlocks(const unsigned char* units,
+                                                            size_t blocks) {
+    if (blocks == 0) return units;
+    do {
+        const size_t step = std::min(blocks, size_t{(kStageSize - fStaged) / kBlockSize});
+        fStaged += uint32_t(gCodeBlocks(units, step, fStage + fStaged));
+        units += step * kCodesPerBlock * kValueUnit;
+        blocks -= step;
+        if (kStageSize - fStaged < kBlockSize) HandOver(0);
+    } while (blocks > 0);
+    fNextBlock = fStageStart + fStaged;
+    fAhead.Restart(fNextBlock);
+    return units;
 }
 
 void CompressedSystemFile::Finish() {
