@@ -104,10 +104,16 @@ uint32_t CodeEightPortable(const unsigned char* units, unsigned char* codes) {
     return raw;
 }
 
-// Whole blocks of eight units, each block's codes followed by its raw
-// values, written from out on with room for a full block after each start;
-// the bytes written.
-using BlockCoder = size_t (*)(const unsigned char* units, size_t blocks, unsigned char* out);
+// The two halves of a way of coding: whole blocks of eight units, each
+// block's codes followed by its raw values, written from out on with room for
+// a full block after each start (the bytes written); and count units of the
+// block being filled, from its position pos on, whose raw values so far are
+// raws (the raw values it has then).
+struct CodingWay {
+    size_t (*blocks)(const unsigned char* units, size_t blocks, unsigned char* out);
+    uint32_t (*part)(const unsigned char* units, uint32_t count, unsigned char* block, uint32_t pos,
+                     uint32_t raws);
+};
 
 // Every unit is copied to the next raw slot, which only a raw code keeps:
 // the slot is free again for the next unit otherwise.
@@ -125,66 +131,114 @@ size_t CodeBlocks(const unsigned char* units, size_t blocks, unsigned char* out)
     return size_t(at - out);
 }
 
+uint32_t CodePartPortable(const unsigned char* unit, uint32_t count, unsigned char* block,
+                          uint32_t pos, uint32_t raws) {
+    using C = CompressedSystemFile;
+    for (const unsigned char* const end = unit + kValueUnit * count; unit != end;
+         unit += kValueUnit) {
+        const unsigned char code = C::Encode(unit);
+        block[pos++] = code;
+        std::memcpy(block + C::kCodesPerBlock + kValueUnit * raws, unit, kValueUnit);
+        raws += code == C::kRaw;
+    }
+    return raws;
+}
+
 #if defined(__x86_64__) && defined(__GNUC__)
 #define QORA_CODER_AVX512 1
-// Eight units a step: their codes are judged as in EncodeTwo, and the raw
-// ones are packed together in a register before the one store of them.
+// The codes of eight units, judged as in EncodeTwo, in the low 8 bytes; the
+// raw ones get a bit in raw.
+[[gnu::target("avx512f"), gnu::always_inline]] inline __m128i CodesAvx512(__m512i bits,
+                                                                          __mmask8& raw) {
+    using C = CompressedSystemFile;
+    // The masked forms of the conversions, as the others leave lanes undefined.
+    constexpr __mmask8 kAll = 0xFF;
+    const __m256i whole = _mm512_maskz_cvttpd_epi32(kAll, _mm512_castsi512_pd(bits));
+    const __mmask8 exact =
+        _mm512_cmpeq_epi64_mask(_mm512_castpd_si512(_mm512_maskz_cvtepi32_pd(kAll, whole)), bits);
+    const __m512i wide = _mm512_castsi256_si512(whole);
+    // A whole number w has a code when w + kBias - 1 lies from 0 below kEndOfBlock - 1.
+    const __mmask8 coded = exact & __mmask8(_mm512_cmplt_epu32_mask(
+                                       _mm512_add_epi32(wide, _mm512_set1_epi32(C::kBias - 1)),
+                                       _mm512_set1_epi32(C::kEndOfBlock - 1)));
+    const __mmask8 isSysmis =
+        _mm512_cmpeq_epi64_mask(bits, _mm512_set1_epi64(int64_t(kSysmisBits)));
+    const __mmask8 isBlank = _mm512_cmpeq_epi64_mask(bits, _mm512_set1_epi64(int64_t(kBlankBits)));
+    __m512i code =
+        _mm512_mask_add_epi32(_mm512_set1_epi32(C::kRaw), coded, wide, _mm512_set1_epi32(C::kBias));
+    code = _mm512_mask_mov_epi32(code, isSysmis, _mm512_set1_epi32(C::kSysmis));
+    code = _mm512_mask_mov_epi32(code, isBlank, _mm512_set1_epi32(C::kBlank));
+    raw = __mmask8(~(coded | isSysmis | isBlank));
+    return _mm512_maskz_cvtepi32_epi8(kAll, code);
+}
+
+// The raw units are packed together in a register before the one store of them.
 [[gnu::target("avx512f,popcnt")]] size_t CodeBlocksAvx512(const unsigned char* units, size_t blocks,
                                                           unsigned char* out) {
     using C = CompressedSystemFile;
-    const __m512i sysmis = _mm512_set1_epi64(int64_t(kSysmisBits));
-    const __m512i blank = _mm512_set1_epi64(int64_t(kBlankBits));
-    // A whole number w has a code when w + kBias - 1 lies from 0 below kEndOfBlock - 1.
-    const __m512i toFirst = _mm512_set1_epi32(C::kBias - 1);
-    const __m512i codeCount = _mm512_set1_epi32(C::kEndOfBlock - 1);
-    const __m512i bias = _mm512_set1_epi32(C::kBias);
-    // The masked forms of the conversions, as the others leave lanes undefined.
-    constexpr __mmask8 kAll = 0xFF;
     unsigned char* at = out;
     for (size_t b = 0; b < blocks; ++b, units += C::kCodesPerBlock * kValueUnit) {
         const __m512i bits = _mm512_loadu_si512(units);
-        const __m256i whole = _mm512_maskz_cvttpd_epi32(kAll, _mm512_castsi512_pd(bits));
-        const __mmask8 exact = _mm512_cmpeq_epi64_mask(
-            _mm512_castpd_si512(_mm512_maskz_cvtepi32_pd(kAll, whole)), bits);
-        const __m512i wide = _mm512_castsi256_si512(whole);
-        const __mmask8 coded =
-            exact & __mmask8(_mm512_cmplt_epu32_mask(_mm512_add_epi32(wide, toFirst), codeCount));
-        const __mmask8 isSysmis = _mm512_cmpeq_epi64_mask(bits, sysmis);
-        const __mmask8 isBlank = _mm512_cmpeq_epi64_mask(bits, blank);
-        __m512i code = _mm512_mask_add_epi32(_mm512_set1_epi32(C::kRaw), coded, wide, bias);
-        code = _mm512_mask_mov_epi32(code, isSysmis, _mm512_set1_epi32(C::kSysmis));
-        code = _mm512_mask_mov_epi32(code, isBlank, _mm512_set1_epi32(C::kBlank));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(at), _mm512_maskz_cvtepi32_epi8(kAll, code));
-        const __mmask8 raw = __mmask8(~(coded | isSysmis | isBlank));
+        __mmask8 raw;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(at), CodesAvx512(bits, raw));
         _mm512_storeu_si512(at + C::kCodesPerBlock, _mm512_maskz_compress_epi64(raw, bits));
         at += C::kCodesPerBlock + kValueUnit * uint32_t(_mm_popcnt_u32(raw));
     }
     return size_t(at - out);
 }
+
+// The units are loaded, and the raw ones stored, under masks, so that no
+// byte outside them or the block is touched; the codes are put in after the
+// block's first pos control bytes.
+[[gnu::target("avx512f,popcnt")]] uint32_t CodePartAvx512(const unsigned char* units,
+                                                          uint32_t count, unsigned char* block,
+                                                          uint32_t pos, uint32_t raws) {
+    using C = CompressedSystemFile;
+    const __mmask8 lanes = __mmask8((1u << count) - 1);
+    const __m512i bits = _mm512_maskz_loadu_epi64(lanes, units);
+    __mmask8 raw;
+    const uint64_t codes = uint64_t(_mm_cvtsi128_si64(CodesAvx512(bits, raw)));
+    uint64_t control;
+    std::memcpy(&control, block, C::kCodesPerBlock);
+    const uint64_t before = (uint64_t{1} << (8 * pos)) - 1;
+    control = (control & before) | (codes << (8 * pos));
+    std::memcpy(block, &control, C::kCodesPerBlock);
+    raw &= lanes;
+    const uint32_t added = uint32_t(_mm_popcnt_u32(raw));
+    _mm512_mask_storeu_epi64(block + C::kCodesPerBlock + kValueUnit * raws,
+                             __mmask8((1u << added) - 1), _mm512_maskz_compress_epi64(raw, bits));
+    return raws + added;
+}
 #endif
 
-BlockCoder CoderOf(CompressedSystemFile::Coder coder) {
+const CodingWay* CoderOf(CompressedSystemFile::Coder coder) {
     using C = CompressedSystemFile;
+    static const CodingWay kPortable = {CodeBlocks<CodeEightPortable>, CodePartPortable};
+#if defined(__SSE2__)
+    static const CodingWay kSse2 = {CodeBlocks<CodeEightSse2>, CodePartPortable};
+#endif
+#if defined(QORA_CODER_AVX512)
+    static const CodingWay kAvx512 = {CodeBlocksAvx512, CodePartAvx512};
+#endif
     switch (coder) {
         case C::Coder::kPortable:
-            return CodeBlocks<CodeEightPortable>;
+            return &kPortable;
 #if defined(__SSE2__)
         case C::Coder::kSse2:
-            return CodeBlocks<CodeEightSse2>;
+            return &kSse2;
 #endif
 #if defined(QORA_CODER_AVX512)
         case C::Coder::kAvx512:
             __builtin_cpu_init();
-            return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("popcnt")
-                       ? CodeBlocksAvx512
-                       : nullptr;
+            return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("popcnt") ? &kAvx512
+                                                                                         : nullptr;
 #endif
         default:
             return nullptr;
     }
 }
 
-BlockCoder gCodeBlocks = CoderOf(CompressedSystemFile::BestCoder());
+const CodingWay* gCoder = CoderOf(CompressedSystemFile::BestCoder());
 
 }  // namespace
 
@@ -195,12 +249,10 @@ CompressedSystemFile::Coder CompressedSystemFile::BestCoder() {
 }
 
 bool CompressedSystemFile::UseCoder(Coder coder) {
-    const BlockCoder chosen = CoderOf(coder);
-    if (chosen != nullptr) gCodeBlocks = chosen;
+    const CodingWay* const chosen = CoderOf(coder);
+    if (chosen != nullptr) gCoder = chosen;
     return chosen != nullptr;
 }
-
-namespace {}  // namespace
 
 CompressedSystemFile::CompressedSystemFile(uint32_t unitsPerCase, SparseFileIndex* index,
                                            QORA_StrBaseIO* stream, int64_t dataStart)
@@ -516,8 +568,8 @@ void CompressedSystemFile::HandOver(uint32_t extra) {
 
 // Whole blocks are coded straight into the stage, as many at a time as it
 // has room for; the units of a block begun before, or too few for one, are
-// coded one by one. The block's counters stay in locals between the blocks
-// written.
+// coded together as the part of a block they are. The block's counters stay in locals between the
+// blocks written.
 void CompressedSystemFile::WriteCase(const void* units) {
     fIndex->Offer(fCurrent, Tell());
     const unsigned char* unit = static_cast<const unsigned char*>(units);
@@ -530,12 +582,10 @@ void CompressedSystemFile::WriteCase(const void* units) {
             fBlockStart = fNextBlock;
             pos = raws = 0;
         }
-        unsigned char* const block = fStage + fStaged;
-        const unsigned char code = Encode(unit);
-        block[pos++] = code;
-        std::memcpy(block + kCodesPerBlock + kValueUnit * raws, unit, kValueUnit);
-        raws += code == kRaw;
-        unit += kValueUnit;
+        const uint32_t count = std::min(kCodesPerBlock - pos, uint32_t(end - unit) / kValueUnit);
+        raws = gCoder->part(unit, count, fStage + fStaged, pos, raws);
+        pos += count;
+        unit += size_t{kValueUnit} * count;
         if (pos == kCodesPerBlock) {
             fRawCount = raws;
             WriteBlock();
@@ -552,7 +602,7 @@ const unsigned char* CompressedSystemFile::StageWholeBlocks(const unsigned char*
     if (blocks == 0) return units;
     do {
         const size_t step = std::min(blocks, size_t{(kStageSize - fStaged) / kBlockSize});
-        fStaged += uint32_t(gCodeBlocks(units, step, fStage + fStaged));
+        fStaged += uint32_t(gCoder->blocks(units, step, fStage + fStaged));
         units += step * kCodesPerBlock * kValueUnit;
         blocks -= step;
         if (kStageSize - fStaged < kBlockSize) HandOver(0);
