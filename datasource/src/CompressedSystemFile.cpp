@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -187,6 +188,66 @@ uint32_t CodePartPortable(const unsigned char* unit, uint32_t count, unsigned ch
     return size_t(at - out);
 }
 
+// Four units in 64-bit lanes: all ones where the unit has the code of a
+// whole number, system-missing or blank; its code, else 253, in the lane.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i CodesAvx2(__m256i bits, __m256i& kept) {
+    using C = CompressedSystemFile;
+    const __m128i whole = _mm256_cvttpd_epi32(_mm256_castsi256_pd(bits));
+    const __m256i wide = _mm256_cvtepi32_epi64(whole);
+    const __m256i coded = _mm256_and_si256(
+        _mm256_cmpeq_epi64(_mm256_castpd_si256(_mm256_cvtepi32_pd(whole)), bits),
+        _mm256_and_si256(_mm256_cmpgt_epi64(wide, _mm256_set1_epi64x(-C::kBias)),
+                         _mm256_cmpgt_epi64(_mm256_set1_epi64x(C::kEndOfBlock - C::kBias), wide)));
+    const __m256i isSysmis = _mm256_cmpeq_epi64(bits, _mm256_set1_epi64x(int64_t(kSysmisBits)));
+    const __m256i isBlank = _mm256_cmpeq_epi64(bits, _mm256_set1_epi64x(int64_t(kBlankBits)));
+    kept = _mm256_or_si256(coded, _mm256_or_si256(isSysmis, isBlank));
+    __m256i code = _mm256_blendv_epi8(_mm256_set1_epi64x(C::kRaw),
+                                      _mm256_add_epi64(wide, _mm256_set1_epi64x(C::kBias)), coded);
+    code = _mm256_blendv_epi8(code, _mm256_set1_epi64x(C::kSysmis), isSysmis);
+    code = _mm256_blendv_epi8(code, _mm256_set1_epi64x(C::kBlank), isBlank);
+    // The low 32 bits of each lane, in the low half.
+    return _mm256_permutevar8x32_epi32(code, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6));
+}
+
+// For each mask of four raw units, the 32-bit lanes that put them first.
+struct RawOrder {
+    uint32_t lanes[16][8] = {};
+    RawOrder() {
+        for (uint32_t mask = 0; mask < 16; ++mask)
+            for (uint32_t unit = 0, at = 0; unit < 4; ++unit)
+                if ((mask >> unit) & 1) {
+                    lanes[mask][at++] = 2 * unit;
+                    lanes[mask][at++] = 2 * unit + 1;
+                }
+    }
+};
+const RawOrder kRawOrder;
+
+// Half a block a step, the raw units put first by a table of lane orders.
+[[gnu::target("avx2,popcnt")]] size_t CodeBlocksAvx2(const unsigned char* units, size_t blocks,
+                                                     unsigned char* out) {
+    using C = CompressedSystemFile;
+    unsigned char* at = out;
+    for (size_t b = 0; b < blocks; ++b, units += C::kCodesPerBlock * kValueUnit) {
+        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(units));
+        const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(units + 32));
+        __m256i keptLow, keptHigh;
+        const __m128i codes = _mm_packus_epi32(_mm256_castsi256_si128(CodesAvx2(low, keptLow)),
+                                               _mm256_castsi256_si128(CodesAvx2(high, keptHigh)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(at), _mm_packus_epi16(codes, codes));
+        at += C::kCodesPerBlock;
+        for (const auto& [bits, kept] : {std::pair{low, keptLow}, std::pair{high, keptHigh}}) {
+            const uint32_t raw = ~uint32_t(_mm256_movemask_pd(_mm256_castsi256_pd(kept))) & 0xF;
+            const __m256i order =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kRawOrder.lanes[raw]));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(at),
+                                _mm256_permutevar8x32_epi32(bits, order));
+            at += kValueUnit * uint32_t(_mm_popcnt_u32(raw));
+        }
+    }
+    return size_t(at - out);
+}
+
 // The units are loaded, and the raw ones stored, under masks, so that no
 // byte outside them or the block is touched; the codes are put in after the
 // block's first pos control bytes.
@@ -218,6 +279,7 @@ const CodingWay* CoderOf(CompressedSystemFile::Coder coder) {
     static const CodingWay kSse2 = {CodeBlocks<CodeEightSse2>, CodePartPortable};
 #endif
 #if defined(QORA_CODER_AVX512)
+    static const CodingWay kAvx2 = {CodeBlocksAvx2, CodePartPortable};
     static const CodingWay kAvx512 = {CodeBlocksAvx512, CodePartAvx512};
 #endif
     switch (coder) {
@@ -228,6 +290,10 @@ const CodingWay* CoderOf(CompressedSystemFile::Coder coder) {
             return &kSse2;
 #endif
 #if defined(QORA_CODER_AVX512)
+        case C::Coder::kAvx2:
+            __builtin_cpu_init();
+            return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") ? &kAvx2
+                                                                                      : nullptr;
         case C::Coder::kAvx512:
             __builtin_cpu_init();
             return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("popcnt") ? &kAvx512
@@ -243,7 +309,7 @@ const CodingWay* gCoder = CoderOf(CompressedSystemFile::BestCoder());
 }  // namespace
 
 CompressedSystemFile::Coder CompressedSystemFile::BestCoder() {
-    for (const Coder coder : {Coder::kAvx512, Coder::kSse2})
+    for (const Coder coder : {Coder::kAvx512, Coder::kAvx2, Coder::kSse2})
         if (CoderOf(coder) != nullptr) return coder;
     return Coder::kPortable;
 }

@@ -65,8 +65,9 @@ class CompressedSystemFile {
     static unsigned char Encode(const unsigned char* unit);
 
     // The ways whole blocks can be coded, all of them giving the same bytes:
-    // one unit at a time, two in SSE2 registers, eight in AVX-512 ones.
-    enum class Coder { kPortable, kSse2, kAvx512 };
+    // one unit at a time, two in SSE2 registers, four in AVX2 ones, eight in
+    // AVX-512 ones.
+    enum class Coder { kPortable, kSse2, kAvx2, kAvx512 };
     // The fastest this processor and build can run, used unless another is chosen.
     static Coder BestCoder();
     // Codes blocks with coder from now on, in every stream of the process;

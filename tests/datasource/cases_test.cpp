@@ -183,7 +183,8 @@ TEST(CompressedCodes, EveryCoderWritesTheBytesOfThePortableOne) {
         const Bytes expected = Encode(units, cases);
         EXPECT_EQ(DecodeAll(units, expected), cases) << round;
         for (const auto coder :
-             {CompressedSystemFile::Coder::kSse2, CompressedSystemFile::Coder::kAvx512}) {
+             {CompressedSystemFile::Coder::kSse2, CompressedSystemFile::Coder::kAvx2,
+              CompressedSystemFile::Coder::kAvx512}) {
             if (CompressedSystemFile::UseCoder(coder)) {
                 EXPECT_EQ(Encode(units, cases), expected) << round << " " << int(coder);
             }
