@@ -145,8 +145,10 @@ uint32_t CodePartPortable(const unsigned char* unit, uint32_t count, unsigned ch
     return raws;
 }
 
+// The wider registers are asked of the processor at run time, and only in
+// 64-bit builds: a 32-bit Windows stack is not aligned for them.
 #if defined(__x86_64__) && defined(__GNUC__)
-#define QORA_CODER_AVX512 1
+#define QORA_WIDE_CODERS 1
 // The codes of eight units, judged as in EncodeTwo, in the low 8 bytes; the
 // raw ones get a bit in raw.
 [[gnu::target("avx512f"), gnu::always_inline]] inline __m128i CodesAvx512(__m512i bits,
@@ -278,7 +280,7 @@ const CodingWay* CoderOf(CompressedSystemFile::Coder coder) {
 #if defined(__SSE2__)
     static const CodingWay kSse2 = {CodeBlocks<CodeEightSse2>, CodePartPortable};
 #endif
-#if defined(QORA_CODER_AVX512)
+#if defined(QORA_WIDE_CODERS)
     static const CodingWay kAvx2 = {CodeBlocksAvx2, CodePartPortable};
     static const CodingWay kAvx512 = {CodeBlocksAvx512, CodePartAvx512};
 #endif
@@ -289,7 +291,7 @@ const CodingWay* CoderOf(CompressedSystemFile::Coder coder) {
         case C::Coder::kSse2:
             return &kSse2;
 #endif
-#if defined(QORA_CODER_AVX512)
+#if defined(QORA_WIDE_CODERS)
         case C::Coder::kAvx2:
             __builtin_cpu_init();
             return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") ? &kAvx2
