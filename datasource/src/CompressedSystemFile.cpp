@@ -135,8 +135,7 @@ size_t CodeBlocks(const unsigned char* units, size_t blocks, unsigned char* out)
 uint32_t CodePartPortable(const unsigned char* unit, uint32_t count, unsigned char* block,
                           uint32_t pos, uint32_t raws) {
     using C = CompressedSystemFile;
-    for (const unsigned char* const end = unit + kValueUnit * count; unit != end;
-         unit += kValueUnit) {
+    for (const uint32_t end = pos + count; pos < end; unit += kValueUnit) {
         const unsigned char code = C::Encode(unit);
         block[pos++] = code;
         std::memcpy(block + C::kCodesPerBlock + kValueUnit * raws, unit, kValueUnit);
