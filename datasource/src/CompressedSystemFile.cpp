@@ -672,9 +672,9 @@ const unsigned char* CompressedSystemFile::StageWholeBlocks(const unsigned char*
         fStaged += uint32_t(gCoder->blocks(units, step, fStage + fStaged));
         units += step * kCodesPerBlock * kValueUnit;
         blocks -= step;
+        fNextBlock = fStageStart + fStaged;
         if (kStageSize - fStaged < kBlockSize) HandOver(0);
     } while (blocks > 0);
-    fNextBlock = fStageStart + fStaged;
     fAhead.Restart(fNextBlock);
     return units;
 }
