@@ -1,11 +1,16 @@
 #include "CompressedSystemFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
 #endif
 
 #include "byteorder.h"
@@ -81,7 +86,7 @@ __m128i Select(__m128i mask, __m128i yes, __m128i no) {
 
 // Writes the codes of eight units, judged together so that no branch
 // depends on a value, and returns a mask of the raw ones (bit i for unit i).
-uint32_t EncodeEight(const unsigned char* units, unsigned char* codes) {
+uint32_t CodeEightSse2(const unsigned char* units, unsigned char* codes) {
     const __m128i low = _mm_unpacklo_epi64(EncodeTwo(units), EncodeTwo(units + 16));
     const __m128i high = _mm_unpacklo_epi64(EncodeTwo(units + 32), EncodeTwo(units + 48));
     const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(low, high), _mm_setzero_si128());
@@ -89,8 +94,9 @@ uint32_t EncodeEight(const unsigned char* units, unsigned char* codes) {
     const __m128i raw = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(char(CompressedSystemFile::kRaw)));
     return uint32_t(_mm_movemask_epi8(raw)) & 0xFF;
 }
-#else
-uint32_t EncodeEight(const unsigned char* units, unsigned char* codes) {
+#endif
+
+uint32_t CodeEightPortable(const unsigned char* units, unsigned char* codes) {
     uint32_t raw = 0;
     for (uint32_t i = 0; i < CompressedSystemFile::kCodesPerBlock; ++i) {
         codes[i] = CompressedSystemFile::Encode(units + kValueUnit * i);
@@ -98,9 +104,222 @@ uint32_t EncodeEight(const unsigned char* units, unsigned char* codes) {
     }
     return raw;
 }
+
+// The two halves of a way of coding: whole blocks of eight units, each
+// block's codes followed by its raw values, written from out on with room for
+// a full block after each start (the bytes written); and count units of the
+// block being filled, from its position pos on, whose raw values so far are
+// raws (the raw values it has then).
+struct CodingWay {
+    size_t (*blocks)(const unsigned char* units, size_t blocks, unsigned char* out);
+    uint32_t (*part)(const unsigned char* units, uint32_t count, unsigned char* block, uint32_t pos,
+                     uint32_t raws);
+};
+
+// Every unit is copied to the next raw slot, which only a raw code keeps:
+// the slot is free again for the next unit otherwise.
+template <uint32_t (*kCodeEight)(const unsigned char*, unsigned char*)>
+size_t CodeBlocks(const unsigned char* units, size_t blocks, unsigned char* out) {
+    unsigned char* at = out;
+    for (size_t b = 0; b < blocks; ++b) {
+        const uint32_t raw = kCodeEight(units, at);
+        at += CompressedSystemFile::kCodesPerBlock;
+        for (uint32_t i = 0; i < CompressedSystemFile::kCodesPerBlock; ++i, units += kValueUnit) {
+            std::memcpy(at, units, kValueUnit);
+            at += kValueUnit * ((raw >> i) & 1);
+        }
+    }
+    return size_t(at - out);
+}
+
+uint32_t CodePartPortable(const unsigned char* unit, uint32_t count, unsigned char* block,
+                          uint32_t pos, uint32_t raws) {
+    using C = CompressedSystemFile;
+    for (const uint32_t end = pos + count; pos < end; unit += kValueUnit) {
+        const unsigned char code = C::Encode(unit);
+        block[pos++] = code;
+        std::memcpy(block + C::kCodesPerBlock + kValueUnit * raws, unit, kValueUnit);
+        raws += code == C::kRaw;
+    }
+    return raws;
+}
+
+// The wider registers are asked of the processor at run time, and only in
+// 64-bit builds: a 32-bit Windows stack is not aligned for them.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define QORA_WIDE_CODERS 1
+// The codes of eight units, judged as in EncodeTwo, in the low 8 bytes; the
+// raw ones get a bit in raw.
+[[gnu::target("avx512f"), gnu::always_inline]] inline __m128i CodesAvx512(__m512i bits,
+                                                                          __mmask8& raw) {
+    using C = CompressedSystemFile;
+    // The masked forms of the conversions, as the others leave lanes undefined.
+    constexpr __mmask8 kAll = 0xFF;
+    const __m256i whole = _mm512_maskz_cvttpd_epi32(kAll, _mm512_castsi512_pd(bits));
+    const __mmask8 exact =
+        _mm512_cmpeq_epi64_mask(_mm512_castpd_si512(_mm512_maskz_cvtepi32_pd(kAll, whole)), bits);
+    const __m512i wide = _mm512_castsi256_si512(whole);
+    // A whole number w has a code when w + kBias - 1 lies from 0 below kEndOfBlock - 1.
+    const __mmask8 coded = exact & __mmask8(_mm512_cmplt_epu32_mask(
+                                       _mm512_add_epi32(wide, _mm512_set1_epi32(C::kBias - 1)),
+                                       _mm512_set1_epi32(C::kEndOfBlock - 1)));
+    const __mmask8 isSysmis =
+        _mm512_cmpeq_epi64_mask(bits, _mm512_set1_epi64(int64_t(kSysmisBits)));
+    const __mmask8 isBlank = _mm512_cmpeq_epi64_mask(bits, _mm512_set1_epi64(int64_t(kBlankBits)));
+    __m512i code =
+        _mm512_mask_add_epi32(_mm512_set1_epi32(C::kRaw), coded, wide, _mm512_set1_epi32(C::kBias));
+    code = _mm512_mask_mov_epi32(code, isSysmis, _mm512_set1_epi32(C::kSysmis));
+    code = _mm512_mask_mov_epi32(code, isBlank, _mm512_set1_epi32(C::kBlank));
+    raw = __mmask8(~(coded | isSysmis | isBlank));
+    return _mm512_maskz_cvtepi32_epi8(kAll, code);
+}
+
+// The raw units are packed together in a register before the one store of them.
+[[gnu::target("avx512f,popcnt")]] size_t CodeBlocksAvx512(const unsigned char* units, size_t blocks,
+                                                          unsigned char* out) {
+    using C = CompressedSystemFile;
+    unsigned char* at = out;
+    for (size_t b = 0; b < blocks; ++b, units += C::kCodesPerBlock * kValueUnit) {
+        const __m512i bits = _mm512_loadu_si512(units);
+        __mmask8 raw;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(at), CodesAvx512(bits, raw));
+        _mm512_storeu_si512(at + C::kCodesPerBlock, _mm512_maskz_compress_epi64(raw, bits));
+        at += C::kCodesPerBlock + kValueUnit * uint32_t(_mm_popcnt_u32(raw));
+    }
+    return size_t(at - out);
+}
+
+// Four units in 64-bit lanes: all ones where the unit has the code of a
+// whole number, system-missing or blank; its code, else 253, in the lane.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i CodesAvx2(__m256i bits, __m256i& kept) {
+    using C = CompressedSystemFile;
+    const __m128i whole = _mm256_cvttpd_epi32(_mm256_castsi256_pd(bits));
+    const __m256i wide = _mm256_cvtepi32_epi64(whole);
+    const __m256i coded = _mm256_and_si256(
+        _mm256_cmpeq_epi64(_mm256_castpd_si256(_mm256_cvtepi32_pd(whole)), bits),
+        _mm256_and_si256(_mm256_cmpgt_epi64(wide, _mm256_set1_epi64x(-C::kBias)),
+                         _mm256_cmpgt_epi64(_mm256_set1_epi64x(C::kEndOfBlock - C::kBias), wide)));
+    const __m256i isSysmis = _mm256_cmpeq_epi64(bits, _mm256_set1_epi64x(int64_t(kSysmisBits)));
+    const __m256i isBlank = _mm256_cmpeq_epi64(bits, _mm256_set1_epi64x(int64_t(kBlankBits)));
+    kept = _mm256_or_si256(coded, _mm256_or_si256(isSysmis, isBlank));
+    __m256i code = _mm256_blendv_epi8(_mm256_set1_epi64x(C::kRaw),
+                                      _mm256_add_epi64(wide, _mm256_set1_epi64x(C::kBias)), coded);
+    code = _mm256_blendv_epi8(code, _mm256_set1_epi64x(C::kSysmis), isSysmis);
+    code = _mm256_blendv_epi8(code, _mm256_set1_epi64x(C::kBlank), isBlank);
+    // The low 32 bits of each lane, in the low half.
+    return _mm256_permutevar8x32_epi32(code, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6));
+}
+
+// For each mask of four raw units, the 32-bit lanes that put them first.
+struct RawOrder {
+    uint32_t lanes[16][8] = {};
+    RawOrder() {
+        for (uint32_t mask = 0; mask < 16; ++mask)
+            for (uint32_t unit = 0, at = 0; unit < 4; ++unit)
+                if ((mask >> unit) & 1) {
+                    lanes[mask][at++] = 2 * unit;
+                    lanes[mask][at++] = 2 * unit + 1;
+                }
+    }
+};
+const RawOrder kRawOrder;
+
+// Half a block a step, the raw units put first by a table of lane orders.
+[[gnu::target("avx2,popcnt")]] size_t CodeBlocksAvx2(const unsigned char* units, size_t blocks,
+                                                     unsigned char* out) {
+    using C = CompressedSystemFile;
+    unsigned char* at = out;
+    for (size_t b = 0; b < blocks; ++b, units += C::kCodesPerBlock * kValueUnit) {
+        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(units));
+        const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(units + 32));
+        __m256i keptLow, keptHigh;
+        const __m128i codes = _mm_packus_epi32(_mm256_castsi256_si128(CodesAvx2(low, keptLow)),
+                                               _mm256_castsi256_si128(CodesAvx2(high, keptHigh)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(at), _mm_packus_epi16(codes, codes));
+        at += C::kCodesPerBlock;
+        for (const auto& [bits, kept] : {std::pair{low, keptLow}, std::pair{high, keptHigh}}) {
+            const uint32_t raw = ~uint32_t(_mm256_movemask_pd(_mm256_castsi256_pd(kept))) & 0xF;
+            const __m256i order =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kRawOrder.lanes[raw]));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(at),
+                                _mm256_permutevar8x32_epi32(bits, order));
+            at += kValueUnit * uint32_t(_mm_popcnt_u32(raw));
+        }
+    }
+    return size_t(at - out);
+}
+
+// The units are loaded, and the raw ones stored, under masks, so that no
+// byte outside them or the block is touched; the codes are put in after the
+// block's first pos control bytes.
+[[gnu::target("avx512f,popcnt")]] uint32_t CodePartAvx512(const unsigned char* units,
+                                                          uint32_t count, unsigned char* block,
+                                                          uint32_t pos, uint32_t raws) {
+    using C = CompressedSystemFile;
+    const __mmask8 lanes = __mmask8((1u << count) - 1);
+    const __m512i bits = _mm512_maskz_loadu_epi64(lanes, units);
+    __mmask8 raw;
+    const uint64_t codes = uint64_t(_mm_cvtsi128_si64(CodesAvx512(bits, raw)));
+    uint64_t control;
+    std::memcpy(&control, block, C::kCodesPerBlock);
+    const uint64_t before = (uint64_t{1} << (8 * pos)) - 1;
+    control = (control & before) | (codes << (8 * pos));
+    std::memcpy(block, &control, C::kCodesPerBlock);
+    raw &= lanes;
+    const uint32_t added = uint32_t(_mm_popcnt_u32(raw));
+    _mm512_mask_storeu_epi64(block + C::kCodesPerBlock + kValueUnit * raws,
+                             __mmask8((1u << added) - 1), _mm512_maskz_compress_epi64(raw, bits));
+    return raws + added;
+}
 #endif
 
+const CodingWay* CoderOf(CompressedSystemFile::Coder coder) {
+    using C = CompressedSystemFile;
+    static const CodingWay kPortable = {CodeBlocks<CodeEightPortable>, CodePartPortable};
+#if defined(__SSE2__)
+    static const CodingWay kSse2 = {CodeBlocks<CodeEightSse2>, CodePartPortable};
+#endif
+#if defined(QORA_WIDE_CODERS)
+    static const CodingWay kAvx2 = {CodeBlocksAvx2, CodePartPortable};
+    static const CodingWay kAvx512 = {CodeBlocksAvx512, CodePartAvx512};
+#endif
+    switch (coder) {
+        case C::Coder::kPortable:
+            return &kPortable;
+#if defined(__SSE2__)
+        case C::Coder::kSse2:
+            return &kSse2;
+#endif
+#if defined(QORA_WIDE_CODERS)
+        case C::Coder::kAvx2:
+            __builtin_cpu_init();
+            return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") ? &kAvx2
+                                                                                      : nullptr;
+        case C::Coder::kAvx512:
+            __builtin_cpu_init();
+            return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("popcnt") ? &kAvx512
+                                                                                         : nullptr;
+#endif
+        default:
+            return nullptr;
+    }
+}
+
+const CodingWay* gCoder = CoderOf(CompressedSystemFile::BestCoder());
+
 }  // namespace
+
+CompressedSystemFile::Coder CompressedSystemFile::BestCoder() {
+    for (const Coder coder : {Coder::kAvx512, Coder::kAvx2, Coder::kSse2})
+        if (CoderOf(coder) != nullptr) return coder;
+    return Coder::kPortable;
+}
+
+bool CompressedSystemFile::UseCoder(Coder coder) {
+    const CodingWay* const chosen = CoderOf(coder);
+    if (chosen != nullptr) gCoder = chosen;
+    return chosen != nullptr;
+}
 
 CompressedSystemFile::CompressedSystemFile(uint32_t unitsPerCase, SparseFileIndex* index,
                                            QORA_StrBaseIO* stream, int64_t dataStart)
@@ -414,38 +633,27 @@ void CompressedSystemFile::HandOver(uint32_t extra) {
     fStaged = 0;
 }
 
-// Every unit is copied to the next raw slot, which only a raw code keeps:
-// the slot is free again for the next unit otherwise. A block that begins
-// with eight units at hand has their codes made at once. The block's
-// counters stay in locals between the blocks written.
+// Whole blocks are coded straight into the stage, as many at a time as it
+// has room for; the units of a block begun before, or too few for one, are
+// coded together as the part of a block they are. The block's counters stay in locals between the
+// blocks written.
 void CompressedSystemFile::WriteCase(const void* units) {
     fIndex->Offer(fCurrent, Tell());
     const unsigned char* unit = static_cast<const unsigned char*>(units);
     const unsigned char* const end = unit + size_t{kValueUnit} * fUnits;
     uint32_t pos = fPos, raws = fRawCount;
-    unsigned char* block = fStage + fStaged;
     while (unit != end) {
         if (pos >= kCodesPerBlock) {
+            unit = StageWholeBlocks(unit, size_t(end - unit) / (kCodesPerBlock * kValueUnit));
+            if (unit == end) break;
             fBlockStart = fNextBlock;
             pos = raws = 0;
-            block = fStage + fStaged;
         }
-        if (pos == 0 && size_t(end - unit) >= kCodesPerBlock * kValueUnit) {
-            const uint32_t raw = EncodeEight(unit, block);
-            for (uint32_t i = 0; i < kCodesPerBlock; ++i, unit += kValueUnit) {
-                std::memcpy(block + kCodesPerBlock + kValueUnit * raws, unit, kValueUnit);
-                raws += (raw >> i) & 1;
-            }
-            pos = kCodesPerBlock;
-        } else {
-            const unsigned char code = Encode(unit);
-            block[pos++] = code;
-            std::memcpy(block + kCodesPerBlock + kValueUnit * raws, unit, kValueUnit);
-            raws += code == kRaw;
-            unit += kValueUnit;
-        }
+        const uint32_t count = std::min(kCodesPerBlock - pos, uint32_t(end - unit) / kValueUnit);
+        raws = gCoder->part(unit, count, fStage + fStaged, pos, raws);
+        pos += count;
+        unit += size_t{kValueUnit} * count;
         if (pos == kCodesPerBlock) {
-            fPos = pos;
             fRawCount = raws;
             WriteBlock();
         }
@@ -454,6 +662,21 @@ void CompressedSystemFile::WriteCase(const void* units) {
     fRawCount = raws;
     ++fCurrent;
     fWritten = true;
+}
+
+const unsigned char* CompressedSystemFile::StageWholeBlocks(const unsigned char* units,
+                                                            size_t blocks) {
+    if (blocks == 0) return units;
+    do {
+        const size_t step = std::min(blocks, size_t{(kStageSize - fStaged) / kBlockSize});
+        fStaged += uint32_t(gCoder->blocks(units, step, fStage + fStaged));
+        units += step * kCodesPerBlock * kValueUnit;
+        blocks -= step;
+        fNextBlock = fStageStart + fStaged;
+        if (kStageSize - fStaged < kBlockSize) HandOver(0);
+    } while (blocks > 0);
+    fAhead.Restart(fNextBlock);
+    return units;
 }
 
 void CompressedSystemFile::Finish() {

@@ -6,6 +6,7 @@
 // in large writes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -63,6 +64,16 @@ class CompressedSystemFile {
     // The code the encoder gives one unit.
     static unsigned char Encode(const unsigned char* unit);
 
+    // The ways whole blocks can be coded, all of them giving the same bytes:
+    // one unit at a time, two in SSE2 registers, four in AVX2 ones, eight in
+    // AVX-512 ones.
+    enum class Coder { kPortable, kSse2, kAvx2, kAvx512 };
+    // The fastest this processor and build can run, used unless another is chosen.
+    static Coder BestCoder();
+    // Codes blocks with coder from now on, in every stream of the process;
+    // false, and no change, when this processor or build cannot run it.
+    static bool UseCoder(Coder coder);
+
   private:
     enum : uint32_t { kReadAhead = 64 * 1024, kBlockSize = kCodesPerBlock * (1 + kValueUnit) };
 
@@ -81,6 +92,9 @@ class CompressedSystemFile {
     // The loaded block, all of whose codes fill cells, into 8 units.
     void DecodeFullBlock(unsigned char* out) const;
     void DropReadAhead(int64_t position);
+    // Codes the blocks of eight units that follow, from a block boundary,
+    // into the stage; the unit after them.
+    const unsigned char* StageWholeBlocks(const unsigned char* units, size_t blocks);
     // Ends the block being filled: the next one starts after it. Its length.
     uint32_t EndBlock();
     // Ends the block being filled, which then waits with the other complete

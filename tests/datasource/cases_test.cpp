@@ -19,6 +19,7 @@
 #include "dserror.h"
 #include "inmemfile.h"
 #include "sparsefileindex.h"
+#include "specialvalues.h"
 #include "sysfile_builder.h"
 
 using namespace fixture;
@@ -137,6 +138,59 @@ TEST(CompressedCodes, BothEncodersWriteTheCodesOfTheLayout) {
     ExpectBothEncoders(std::vector<std::vector<Value>>(9, {1.0}),
                        {101, 101, 101, 101, 101, 101, 101, 101, 101, 0, 0, 0, 0, 0, 0, 0});
     EXPECT_TRUE(Encode(3, {}).empty());
+}
+
+// Every coder writes the bytes the one-unit-at-a-time coder writes, and
+// they decode back: random cases of random widths (some wider than the
+// blocks staged at once) and string or numeric columns, values weighted to
+// the edges of the codes, cases starting at every offset of a block.
+TEST(CompressedCodes, EveryCoderWritesTheBytesOfThePortableOne) {
+    const auto bits = [](double x) {
+        uint64_t u;
+        std::memcpy(&u, &x, 8);
+        return u;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    // clang-format off
+    const uint64_t numbers[] = {bits(-99.0), bits(151.0), bits(-100.0), bits(152.0), bits(0.0),
+        bits(-0.0), bits(inf), bits(-inf), 0x7FF8000000000000ull, 0xFFF8000000000001ull,
+        0x7FF0000000000001ull, kSysmisBits, kSysmisBits - 1, bits(1.0) + 1, bits(1.0) - 1,
+        bits(151.0) + 1, bits(-99.0) + 1, bits(2147483648.0), bits(-2147483649.0), 1};
+    // clang-format on
+    // Spaces, partly, and the bytes of 1.0 (coded as the number) in a string.
+    const char* const strings[] = {"        ", "AB      ", "       A", "ABCDEFGH",
+                                   "\0\0\0\0\0\0\xF0?"};
+    std::mt19937_64 random(26);
+    const CompressedSystemFile::Coder reference = CompressedSystemFile::Coder::kPortable;
+    for (int round = 0; round < 300; ++round) {
+        const uint32_t units = round % 10 == 0 ? 500 + random() % 800 : 1 + random() % 30;
+        std::vector<bool> text(units);
+        for (uint32_t u = 0; u < units; ++u) text[u] = random() % 4 == 0;
+        std::vector<Bytes> cases(random() % 20);
+        for (Bytes& one : cases) {
+            one.resize(8 * units);
+            for (uint32_t u = 0; u < units; ++u) {
+                const uint64_t pick = random() % 8;
+                uint64_t unit = pick < 3   ? bits(double(int(random() % 260) - 105))
+                                : pick < 7 ? numbers[random() % std::size(numbers)]
+                                           : random();
+                if (text[u] && pick < 7)
+                    std::memcpy(&unit, strings[random() % std::size(strings)], 8);
+                std::memcpy(one.data() + 8 * u, &unit, 8);
+            }
+        }
+        ASSERT_TRUE(CompressedSystemFile::UseCoder(reference));
+        const Bytes expected = Encode(units, cases);
+        EXPECT_EQ(DecodeAll(units, expected), cases) << round;
+        for (const auto coder :
+             {CompressedSystemFile::Coder::kSse2, CompressedSystemFile::Coder::kAvx2,
+              CompressedSystemFile::Coder::kAvx512}) {
+            if (CompressedSystemFile::UseCoder(coder)) {
+                EXPECT_EQ(Encode(units, cases), expected) << round << " " << int(coder);
+            }
+        }
+    }
+    EXPECT_TRUE(CompressedSystemFile::UseCoder(CompressedSystemFile::BestCoder()));
 }
 
 // 252 at the start, in the middle and at the end of blocks ends them; the
