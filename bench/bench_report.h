@@ -88,6 +88,12 @@ class TargetReporter : public benchmark::ConsoleReporter {
             Ratio(("two readers: " + std::string(parallel) + " / ParallelReadBaseline").c_str(),
                   Rate(parallel), Rate("ParallelReadBaseline"), ">=0.95");
         }
+        // The converters are other processes: only their elapsed time counts.
+        for (const char* convert :
+             {"CsvToCompressedFile", "TypedCsvToCompressedFile", "CompressedFileToCsv"}) {
+            Ratio(("converting: " + std::string(convert) + " / CatCsv").c_str(), Rate(convert),
+                  Rate("CatCsv"), ">=0.25");
+        }
         Ratio("  ParallelReadBaseline / ReadBaseline: what the machine gives two",
               Rate("ParallelReadBaseline"), Rate("ReadBaseline/compressed:0"), "");
         // Locating the second reader's first case, beside reading up to it.

@@ -1,13 +1,13 @@
 // Converting a 1 GB CSV of mixed columns to a compressed system file and
 // back with qoraconv, beside `cat` of the same CSV (the floor of reading it).
-// Figures are bytes of CSV per second, that rate as a share of cat's, and
-// the converter's peak memory, which must not grow with the file.
+// Figures are bytes of CSV per second and the converter's peak memory, which
+// must not grow with the file; the closing table sets the medians of the
+// rates beside cat's.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -93,28 +93,17 @@ bool Run(const std::vector<std::string>& arguments, long& peakKb, bool quiet = f
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Bytes of CSV a second of the last run of `cat`, which the converters'
-// runs are shown as a share of (of_cat).
-double gCatRate = 0;
-
-void RunEach(benchmark::State& state, const std::vector<std::string>& arguments,
-             bool isCat = false) {
+void RunEach(benchmark::State& state, const std::vector<std::string>& arguments) {
     const int64_t bytes = CsvBytes();
     long peakKb = 0;
-    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         if (!Run(arguments, peakKb)) state.SkipWithError("the command failed");
     }
-    const double rate =
-        double(state.iterations() * bytes) /
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (isCat) gCatRate = rate;
-    if (!isCat && gCatRate > 0) state.counters["of_cat"] = rate / gCatRate;
     state.SetBytesProcessed(state.iterations() * bytes);
     state.counters["peak_MB"] = double(peakKb) / 1024;
 }
 
-void CatCsv(benchmark::State& state) { RunEach(state, {"cat", CsvPath()}, true); }
+void CatCsv(benchmark::State& state) { RunEach(state, {"cat", CsvPath()}); }
 
 void CsvToCompressedFile(benchmark::State& state) {
     RunEach(state, {QORACONV_PATH, "--quiet", "--compress", CsvPath(), SystemFilePath()});
