@@ -59,6 +59,9 @@ std::string Padded(const std::string& bytes, int srcLen, size_t size) {
     return std::string(dst.get(), size);
 }
 
+// A code page whose bytes below 0x80 are not ASCII: no shortcut may map them as such.
+constexpr Encoding kEbcdic{"C", "ibm-37", 0};
+
 TEST(Routines, EachRespectsWholeCharacters) {
     const std::tuple<Encoding, Routine, std::string, int, std::string> rows[] = {
         // clang-format off
@@ -84,6 +87,8 @@ TEST(Routines, EachRespectsWholeCharacters) {
         {kCp1252, Mapped, "\xE9t\xE9 \xFF", 1, "\xC9T\xC9 \x9F"},
         {kGbk, Mapped, "a\xD6\xD0\x62", 1, "A\xD6\xD0\x42"},
         {kGbk, Mapped, "\x81\x61z", 1, "\x81\x61Z"},  // an ASCII trail byte stays as it is
+        // In code page 37 the bytes "ab" are U+002F U+00C2, which lower-cases to U+002F U+00E2.
+        {kEbcdic, Mapped, "ab", 0, "aB"}, {kUtf8, Mapped, "aB", 0, "ab"},
         {kUtf8, Truncate, "ab\xC3\xA9z", 3, "ab"},
         {kUtf8, Truncate, "ab\xC3\xA9z", 4, "ab\xC3\xA9"},
         {kUtf8, Truncate, "ab\xC3\xA9", 40, "ab\xC3\xA9"},
