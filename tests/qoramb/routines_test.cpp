@@ -223,7 +223,7 @@ TEST(Convert, CutsBlanksTerminatorsAndErrors) {
         {kUtf8, mbToUpper, "a\xC3\xA9\x62\0"s, -1, 4, 4, "A\xC3\x89\x42", 0},
         {kUtf8, mbToUpper, "a\xC3\xA9\0"s, -1, 2, 1, "A\0"s, 1},
         {kUtf8, mbToLower, "abc\xC3", 4, 8, 4, "abc\xC3", 3},
-        {kUtf8, mbToLower, "ABC", 2, 8, 2, "ab\0"s, 0},
+        {kUtf8, mbToLower, "ABC", 2, 8, 2, "ab\0"s, 0}, {kCp1252, mbToUpper, "abc", 3, 2, 2, "AB", 1},
         {kLatin1, mbToLower, "\xC0\xC9\0"s, -1, 4, 2, "\xE0\xE9\0"s, 0},
         // clang-format on
     };
