@@ -269,6 +269,25 @@ size_t CodecRun(CharCodec& codec, const char* text, size_t n, bool stopAtMalform
     });
 }
 
+// Whether the interface encoding's codec keeps ASCII (CharCodec::KeepsAscii),
+// remembered for the converter of the moment: a text of ASCII bytes alone
+// then needs no codec at all, which costs more than the text.
+bool AsciiStandsAlone() {
+    if (mbIsUtf8Mode()) return true;
+    // (changes of the converter + 1) << 1 | keeps; 0 before the first answer.
+    static std::atomic<uint64_t> known{0};
+    const uint64_t changes = uint64_t(CodePageConverterChanges()) + 1;
+    const uint64_t seen = known.load(std::memory_order_relaxed);
+    if (seen >> 1 == changes) return (seen & 1) != 0;
+    const bool keeps = CharCodec().KeepsAscii();
+    known.store(changes << 1 | uint64_t(keeps), std::memory_order_relaxed);
+    return keeps;
+}
+
+bool IsAscii(const char* text, size_t n) {
+    return std::all_of(text, text + n, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 // What ICU's simple case mapping makes of an ASCII character.
 char AsciiCase(char c, bool upper) {
     if (upper) return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
@@ -281,6 +300,12 @@ char AsciiCase(char c, bool upper) {
 // so a text never grows and nothing is lost. Stops before a character that
 // does not fit in dstLen (error 1); malformed bytes are copied (error 3).
 size_t CaseMap(const char* src, size_t n, char* dst, size_t dstLen, bool upper, int* error) {
+    if (IsAscii(src, n) && AsciiStandsAlone()) {
+        const size_t fits = std::min(n, dstLen);
+        for (size_t i = 0; i < fits; ++i) dst[i] = AsciiCase(src[i], upper);
+        if (fits < n) *error = 1;
+        return fits;
+    }
     CharCodec codec;
     size_t read = 0, written = 0;
     while (read < n) {
@@ -490,6 +515,7 @@ mbTextEncodingScope::~mbTextEncodingScope() {
 int mbCharLength(const char* text, size_t n) {
     if (!text || n == 0 || *text == '\0') return 0;
     if (mbIsUtf8Mode() || gLengthsFromConverter) {
+        if (static_cast<unsigned char>(*text) < 0x80 && AsciiStandsAlone()) return 1;
         CharCodec codec;
         UChar32 cp;
         int length = codec.Next(text, n, &cp);
@@ -538,10 +564,17 @@ int mbCompareNoCase(const char* a, const char* b) {
 
 char* mbTruncate(char* text, int n) {
     if (!text) return text;
+    const size_t length = TextLength(text, std::max(n, 0));
+    if (IsAscii(text, length) && AsciiStandsAlone()) {
+        text[length] = '\0';
+        return text;
+    }
     CharCodec codec;
-    text[CodecRun(codec, text, TextLength(text, std::max(n, 0)), false)] = '\0';
+    text[CodecRun(codec, text, length, false)] = '\0';
     return text;
 }
+
+bool mbAsciiStandsAlone() { return AsciiStandsAlone(); }
 
 std::string mbPrefix(std::string_view text, size_t maxBytes) {
     std::string cut(text.substr(0, maxBytes));

@@ -54,6 +54,11 @@ class mbTextEncodingScope {
 // -1 when the bytes do not form a whole character within n bytes.
 int mbCharLength(const char* text, size_t n);
 
+// Whether every byte below 0x80 where a character begins is that ASCII
+// character on its own and maps case as ASCII does: a text of such bytes can
+// be measured and case-mapped a byte at a time.
+bool mbAsciiStandsAlone();
+
 // Case mapping with ICU's simple mapping per character. A character whose
 // mapping the encoding cannot hold, or whose mapping takes more bytes, is
 // kept as it is, so a text never grows and never loses a character.

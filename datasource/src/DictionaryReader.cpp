@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -90,7 +92,15 @@ class DictionaryReader {
     // The variable or value label record being read, in buffers that the
     // records of a large dictionary reuse rather than allocate each anew.
     std::string fLabel;
-    std::vector<std::pair<std::string, std::string>> fPairs;
+    // A value label record's pairs: each value's unit, and its label as a
+    // piece of one text, so that a record of many labels costs few blocks.
+    struct LabelRead {
+        char value[kValueUnit];
+        uint8_t size;
+        size_t at;  // in fLabelText
+    };
+    std::vector<LabelRead> fLabelsRead;
+    std::string fLabelText;
     std::vector<int32> fLabelSlots;
     std::vector<int> fIndexes;
     // The maps by the cut of their values, which takes at most nine values.
@@ -223,14 +233,17 @@ void DictionaryReader::ReadValueLabels() {
     const int32 nLabels = ReadInt("len == sizeof(nLabels)");
     // Each pair takes at least 16 bytes.
     QORA_FILE_CHECK_TEXT(kErrTooShort, nLabels <= Remaining() / 16, "len == header.size()");
-    fPairs.resize(size_t(std::max(nLabels, 0)));
-    for (auto& [value, label] : fPairs) {
+    fLabelsRead.resize(size_t(std::max(nLabels, 0)));
+    fLabelText.clear();
+    for (LabelRead& read : fLabelsRead) {
         unsigned char head[kValueUnit + 1];
         ReadExact(head, sizeof head, "len == header.size()");
-        const uint8_t m = head[kValueUnit];
-        ReadSized(label, ((m + 8) / 8) * 8 - 1, "len == paddedLen");
-        label.resize(m);
-        value.assign(reinterpret_cast<char*>(head), kValueUnit);
+        read.size = head[kValueUnit];
+        char padded[256];
+        ReadExact(padded, ((read.size + 8) / 8) * 8 - 1, "len == paddedLen");
+        std::memcpy(read.value, head, kValueUnit);
+        read.at = fLabelText.size();
+        fLabelText.append(padded, read.size);
     }
 
     const int32 recType = ReadInt("len == 2*sizeof(int32)");
@@ -293,14 +306,15 @@ QORA_VLMap DictionaryReader::MapOfType(int type) {
 QORA_VLMap DictionaryReader::LabelMap(int type) const {
     QORA_VLMap map(type);
     std::vector<QORA_VLMapImpl::Pair> keyed;
-    keyed.reserve(fPairs.size());
-    for (std::pair<std::string, std::string> pair : fPairs) {
+    keyed.reserve(fLabelsRead.size());
+    for (const LabelRead& read : fLabelsRead) {
+        std::string key(read.value, kValueUnit);
         if (type == 0) {
-            if (fSettings.fSwapped) SwapBytes(&pair.first[0], kValueUnit);
+            if (fSettings.fSwapped) SwapBytes(&key[0], kValueUnit);
         } else {
-            pair.first = map.KeyFromText(pair.first.data(), std::min<int>(type, kValueUnit));
+            key = map.KeyFromText(key.data(), std::min<int>(type, kValueUnit));
         }
-        keyed.push_back({std::move(pair.first), std::move(pair.second)});
+        keyed.emplace_back(std::move(key), std::string_view(fLabelText).substr(read.at, read.size));
     }
     map.InsertAll(std::move(keyed));
     return map;

@@ -14,11 +14,21 @@ namespace {
 
 // Whether a name can stand as it is: valid characters only, and no leading
 // character that marks a scratch or system name.
-bool IsAcceptableName(const std::string& name) {
+// Letters, digits and the underscore are one byte each wherever ASCII
+// stands alone: no call needs to measure them.
+bool IsSingleByteNameChar(unsigned char c) {
+    return ('A' <= c && c <= 'Z') || ('a' <= c && c <= 'z') || ('0' <= c && c <= '9') || c == '_';
+}
+
+bool IsAcceptableName(const std::string& name, bool asciiStandsAlone) {
     if (name.empty()) return false;
     const unsigned char first = name[0];
     if (first == '#' || first == '$' || first == '_' || first == '.') return false;
     for (size_t at = 0; at < name.size();) {
+        if (asciiStandsAlone && IsSingleByteNameChar(static_cast<unsigned char>(name[at]))) {
+            ++at;
+            continue;
+        }
         const int n = mbCharLength(name.data() + at, std::min<size_t>(4, name.size() - at));
         if (n <= 0) return false;
         const unsigned char c = static_cast<unsigned char>(name[at]);
@@ -61,17 +71,18 @@ void RepairNames(QORA_DataSource& source) {
     // string reserved in full for the table to point into.
     NameTable keys(size_t(source.ColumnCount()));
     char buffer[kKeySize];
+    // A key is never longer than its name.
     size_t bytes = 0;
-    for (int i = 0; i < source.ColumnCount(); ++i)
-        bytes += source.GetVariable(i).KeyView(buffer).size();
+    for (int i = 0; i < source.ColumnCount(); ++i) bytes += source.GetVariable(i).GetName().size();
     std::string kept;
     kept.reserve(bytes);
     std::vector<int> marked;
+    const bool asciiStandsAlone = mbAsciiStandsAlone();
     for (int i = 0; i < source.ColumnCount(); ++i) {
         const QORA_Variable& var = source.GetVariable(i);
         const std::string_view key = var.KeyView(buffer);
         kept += key;
-        if (!IsAcceptableName(var.GetName()) ||
+        if (!IsAcceptableName(var.GetName(), asciiStandsAlone) ||
             !keys.Insert(std::string_view(kept).substr(kept.size() - key.size()), i)) {
             kept.resize(kept.size() - key.size());
             marked.push_back(i);

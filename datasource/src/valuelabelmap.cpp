@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <stdexcept>
 #include <utility>
 
 #include "qoramb.h"
@@ -73,27 +74,39 @@ std::string Trimmed(std::string key) {
 
 }  // namespace
 
-QORA_VLMapImpl::Pair::Pair(std::string key, std::string_view label)
-    : fKeySize(uint32_t(key.size())) {
-    if (label.empty()) {
-        fBytes = std::move(key);
-        return;
-    }
-    fBytes.reserve(key.size() + label.size());
-    fBytes += key;
-    fBytes += label;
+QORA_VLMapImpl::Pair::Pair(std::string_view key, std::string_view label)
+    : fSize(0), fKeySize(uint32_t(key.size())) {
+    if (key.size() + label.size() >= UINT32_MAX) throw std::length_error("value label too long");
+    fSize = uint32_t(key.size() + label.size());
+    char* bytes = IsInline() ? fInline : (fHeap = new char[fSize + 1]);
+    key.copy(bytes, key.size());
+    label.copy(bytes + key.size(), label.size());
+    bytes[fSize] = '\0';
 }
 
-void QORA_VLMapImpl::Pair::SetLabel(std::string_view label) {
-    fBytes.replace(fKeySize, std::string::npos, label);
+QORA_VLMapImpl::Pair::Pair(Pair&& other) noexcept : fSize(other.fSize), fKeySize(other.fKeySize) {
+    std::memcpy(fInline, other.fInline, sizeof fInline);
+    other.fSize = other.fKeySize = 0;
+    other.fInline[0] = '\0';
+}
+
+QORA_VLMapImpl::Pair& QORA_VLMapImpl::Pair::operator=(Pair other) noexcept {
+    std::swap(fSize, other.fSize);
+    std::swap(fKeySize, other.fKeySize);
+    char bytes[sizeof fInline];
+    std::memcpy(bytes, fInline, sizeof bytes);
+    std::memcpy(fInline, other.fInline, sizeof bytes);
+    std::memcpy(other.fInline, bytes, sizeof bytes);
+    return *this;
+}
+
+QORA_VLMapImpl::Pair::~Pair() {
+    if (!IsInline()) delete[] fHeap;
 }
 
 void QORA_VLMapImpl::Pair::TrimKey() {
     const size_t size = TrimmedSize(Key());
-    if (size == fKeySize) return;
-    fBytes.erase(size, fKeySize - size);
-    fBytes.shrink_to_fit();
-    fKeySize = uint32_t(size);
+    if (size != fKeySize) *this = Pair(Key().substr(0, size), Label());
 }
 
 QORA_VLMapImpl::QORA_VLMapImpl(int32_t keyType)

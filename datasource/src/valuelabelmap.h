@@ -21,24 +21,40 @@ class QORA_VLMapImpl : public QORA_RefCntObject {
     // a string key the blank-padded bytes of the value. A key is held without
     // its trailing all-blank units beyond the first, so that short values of
     // a wide string cost what they hold.
-    // A key and its label in one string, the key first: a map may hold
-    // millions of pairs, and two strings would take half as much again.
+    // A key and its label in one block, the key first, held in the pair
+    // itself when short: a map may hold millions of pairs, and most are short.
     class Pair {
       public:
-        Pair(std::string key, std::string_view label);
-        std::string_view Key() const { return std::string_view(fBytes).substr(0, fKeySize); }
-        // The label is the end of the string, so a terminator follows it.
-        std::string_view Label() const { return std::string_view(fBytes).substr(fKeySize); }
-        void SetLabel(std::string_view label);
+        Pair(std::string_view key, std::string_view label);
+        Pair(const Pair& other) : Pair(other.Key(), other.Label()) {}
+        Pair(Pair&& other) noexcept;
+        // Copies and moves alike: the argument is made first, then swapped in.
+        Pair& operator=(Pair other) noexcept;
+        ~Pair();
+
+        std::string_view Key() const { return std::string_view(Bytes(), fKeySize); }
+        // The label is the end of the block, so a terminator follows it.
+        std::string_view Label() const {
+            return std::string_view(Bytes() + fKeySize, fSize - fKeySize);
+        }
+        void SetLabel(std::string_view label) { *this = Pair(Key(), label); }
         // Drops the key's trailing all-blank units beyond the first.
         void TrimKey();
         bool operator==(const Pair& other) const {
-            return fKeySize == other.fKeySize && fBytes == other.fBytes;
+            return fKeySize == other.fKeySize && Key() == other.Key() && Label() == other.Label();
         }
 
       private:
-        std::string fBytes;
+        enum : uint32_t { kInline = 23 };  // bytes held in the pair, before the terminator
+        bool IsInline() const { return fSize <= kInline; }
+        const char* Bytes() const { return IsInline() ? fInline : fHeap; }
+
+        uint32_t fSize;
         uint32_t fKeySize;
+        union {
+            char fInline[kInline + 1];
+            char* fHeap;
+        };
     };
 
     explicit QORA_VLMapImpl(int32_t keyType);

@@ -239,7 +239,8 @@ TEST(VLMapTest, KeysThatReadAsNaNStayFindable) {
 
 // Adding pairs at once is adding them one by one, looked up on the way or
 // not: a repeated key keeps its last label, with few pairs and with many,
-// and a copy that shared the map keeps what it had.
+// and a copy that shared the map keeps what it had. The labels' lengths
+// cross what a pair holds in itself, both ways.
 TEST(VLMapTest, InsertAllIsInsertOneByOne) {
     for (int count : {3, 16, 17, 40}) {
         QORA_VLMap all(8), single(8);
@@ -249,7 +250,8 @@ TEST(VLMapTest, InsertAllIsInsertOneByOne) {
         std::vector<QORA_VLMapImpl::Pair> pairs;
         for (int i = 0; i < count; ++i) {
             const std::string key = all.KeyFromText(std::to_string(i * 7 % 11).c_str(), -1);
-            const std::string label = "l" + std::to_string(i);
+            const std::string label =
+                "l" + std::to_string(i) + std::string(size_t(i * 7 % 20), '.');
             pairs.emplace_back(key, label);
             single.Insert(key.data(), label);
             if (i % 5 == 0) {

@@ -59,6 +59,9 @@ std::string Padded(const std::string& bytes, int srcLen, size_t size) {
     return std::string(dst.get(), size);
 }
 
+// A code page whose bytes below 0x80 are not ASCII: no shortcut may map them as such.
+constexpr Encoding kEbcdic{"C", "ibm-37", 0};
+
 TEST(Routines, EachRespectsWholeCharacters) {
     const std::tuple<Encoding, Routine, std::string, int, std::string> rows[] = {
         // clang-format off
@@ -84,6 +87,8 @@ TEST(Routines, EachRespectsWholeCharacters) {
         {kCp1252, Mapped, "\xE9t\xE9 \xFF", 1, "\xC9T\xC9 \x9F"},
         {kGbk, Mapped, "a\xD6\xD0\x62", 1, "A\xD6\xD0\x42"},
         {kGbk, Mapped, "\x81\x61z", 1, "\x81\x61Z"},  // an ASCII trail byte stays as it is
+        // In code page 37 the bytes "ab" are U+002F U+00C2, which lower-cases to U+002F U+00E2.
+        {kEbcdic, Mapped, "ab", 0, "aB"}, {kUtf8, Mapped, "aB", 0, "ab"},
         {kUtf8, Truncate, "ab\xC3\xA9z", 3, "ab"},
         {kUtf8, Truncate, "ab\xC3\xA9z", 4, "ab\xC3\xA9"},
         {kUtf8, Truncate, "ab\xC3\xA9", 40, "ab\xC3\xA9"},
@@ -218,7 +223,7 @@ TEST(Convert, CutsBlanksTerminatorsAndErrors) {
         {kUtf8, mbToUpper, "a\xC3\xA9\x62\0"s, -1, 4, 4, "A\xC3\x89\x42", 0},
         {kUtf8, mbToUpper, "a\xC3\xA9\0"s, -1, 2, 1, "A\0"s, 1},
         {kUtf8, mbToLower, "abc\xC3", 4, 8, 4, "abc\xC3", 3},
-        {kUtf8, mbToLower, "ABC", 2, 8, 2, "ab\0"s, 0},
+        {kUtf8, mbToLower, "ABC", 2, 8, 2, "ab\0"s, 0}, {kCp1252, mbToUpper, "abc", 3, 2, 2, "AB", 1},
         {kLatin1, mbToLower, "\xC0\xC9\0"s, -1, 4, 2, "\xE0\xE9\0"s, 0},
         // clang-format on
     };
