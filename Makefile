@@ -7,7 +7,7 @@
 JOBS ?= $(shell nproc)
 PACKAGES := cmake make g++ clang libclang-rt-14-dev libicu-dev libgtest-dev libgmock-dev libbenchmark-dev locales \
   nlohmann-json3-dev pkgconf python3-pandas python3-numpy python3-pytest python3-venv python3-pip python3-setuptools \
-  python3-dask python3-distributed
+  python3-dask python3-distributed time
 # Debian's own interpreter, which sees the packages above.
 PYTHON := /usr/bin/python3
 PREFIX ?= /usr/local

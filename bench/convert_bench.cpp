@@ -5,7 +5,6 @@
 // rates beside cat's.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -73,11 +72,16 @@ int64_t CsvBytes() {
     return bytes;
 }
 
-// Runs a command; false when it fails. `peakKb` gets its peak memory.
+// Runs a command; false when it fails. `peakKb` gets its peak memory as
+// GNU time reports it. A child spawned from here would be charged with this
+// process's own high-water mark, which exec hands on; time starts the
+// command from a process of its own size.
 bool Run(const std::vector<std::string>& arguments, long& peakKb, bool quiet = false) {
+    const std::string peakFile = gBenchDirectory + "/peak_kb";
+    std::vector<std::string> timed = {"/usr/bin/time", "-f", "%M", "-o", peakFile};
+    timed.insert(timed.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
+    for (const std::string& argument : timed) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -87,10 +91,12 @@ bool Run(const std::vector<std::string>& arguments, long& peakKb, bool quiet = f
     const bool spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
-    rusage usage{};
-    if (!spawned || wait4(pid, &status, 0, &usage) != pid) return false;
-    peakKb = usage.ru_maxrss;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!spawned || waitpid(pid, &status, 0) != pid) return false;
+    std::FILE* const peak = std::fopen(peakFile.c_str(), "r");
+    if (peak == nullptr) return false;
+    const bool read = std::fscanf(peak, "%ld", &peakKb) == 1;
+    std::fclose(peak);
+    return read && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 void RunEach(benchmark::State& state, const std::vector<std::string>& arguments) {
