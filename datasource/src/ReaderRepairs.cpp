@@ -13,25 +13,18 @@
 namespace {
 
 // Whether a name can stand as it is: valid characters only, and no leading
-// character that marks a scratch or system name.
-// Letters, digits and the underscore are one byte each wherever ASCII
-// stands alone: no call needs to measure them.
-bool IsSingleByteNameChar(unsigned char c) {
-    return ('A' <= c && c <= 'Z') || ('a' <= c && c <= 'z') || ('0' <= c && c <= '9') || c == '_';
-}
-
+// character that marks a scratch or system name. Wherever ASCII stands
+// alone, a byte below 0x80 is a character of its own and needs no measuring.
 bool IsAcceptableName(const std::string& name, bool asciiStandsAlone) {
     if (name.empty()) return false;
     const unsigned char first = name[0];
     if (first == '#' || first == '$' || first == '_' || first == '.') return false;
     for (size_t at = 0; at < name.size();) {
-        if (asciiStandsAlone && IsSingleByteNameChar(static_cast<unsigned char>(name[at]))) {
-            ++at;
-            continue;
-        }
-        const int n = mbCharLength(name.data() + at, std::min<size_t>(4, name.size() - at));
-        if (n <= 0) return false;
         const unsigned char c = static_cast<unsigned char>(name[at]);
+        const int n = asciiStandsAlone && c < 0x80
+                          ? 1
+                          : mbCharLength(name.data() + at, std::min<size_t>(4, name.size() - at));
+        if (n <= 0) return false;
         if (n == 1 && c < 0x80 && !IsAsciiNameChar(c)) return false;
         at += size_t(n);
     }
