@@ -319,13 +319,6 @@ void QORA_VariableSet::SetVariable(size_t k, std::string name) {
     fVariables[k] = std::move(name);
 }
 
-bool QORA_VariableSet::RemoveVariablesIf(const std::function<bool(const std::string&)>& unwanted) {
-    const auto kept = std::remove_if(fVariables.begin(), fVariables.end(), unwanted);
-    const bool removed = kept != fVariables.end();
-    fVariables.erase(kept, fVariables.end());
-    return removed;
-}
-
 QORA_SetLines LoadSetLines(const QORA_DataSource& source, QORA_SetFamily family) {
     QORA_SetLines lines;
     // Lines naming the same set have equal hashes of their name keys: only
@@ -516,20 +509,4 @@ void ReplaceVariableSets(QORA_DataSource& source, QORA_SetFamily family,
                          const QORA_VariableSetList& sets) {
     ClearFamily(source, family);
     StoreVariableSets(source, family, sets);
-}
-
-bool PruneVariableSets(QORA_VariableSetList& sets, const QORA_DataSource& source) {
-    if (sets.empty()) return false;
-    const VariableFinder variables(source);
-    bool removed = false;
-    for (QORA_VariableSet& set : sets) {
-        removed |= set.RemoveVariablesIf(
-            [&](const std::string& name) { return !NamesVariable(variables, name); });
-    }
-    const auto kept = std::remove_if(sets.begin(), sets.end(), [](const QORA_VariableSet& set) {
-        return set.GetVariables().empty();
-    });
-    removed |= kept != sets.end();
-    sets.erase(kept, sets.end());
-    return removed;
 }

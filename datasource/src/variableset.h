@@ -69,8 +69,6 @@ class QORA_VariableSet {
     void AddVariable(std::string_view name);
     // Renames in place, keeping the position; precondition k < count.
     void SetVariable(size_t k, std::string name);
-    // Removes every member the predicate names; returns whether any went.
-    bool RemoveVariablesIf(const std::function<bool(const std::string&)>& unwanted);
 
   private:
     void SetFlag(uint32_t flag, bool on) { fFlags = on ? (fFlags | flag) : (fFlags & ~flag); }
@@ -122,12 +120,9 @@ void StoreVariableSets(QORA_DataSource& source, QORA_SetFamily family, size_t co
 void ReplaceVariableSets(QORA_DataSource& source, QORA_SetFamily family,
                          const QORA_VariableSetList& sets);
 
-// What the reader does with the stored sets of one family: prunes them as
-// below, writing the family's records again when that removed anything, and
-// always with rewrite. The records are written again a line at a time, so no
-// set is ever held whole.
+// What the reader does with the stored sets of one family: removes member
+// names that name no variable (matched on their first bytes), then sets left
+// without members, writing the family's records again when that removed
+// anything, and always with rewrite. The records are written again a line at
+// a time, so no set is ever held whole.
 void TidyStoredSets(QORA_DataSource& source, QORA_SetFamily family, bool rewrite);
-
-// Removes member names that name no variable of the data source, then sets
-// left without members. Returns whether anything was removed.
-bool PruneVariableSets(QORA_VariableSetList& sets, const QORA_DataSource& source);

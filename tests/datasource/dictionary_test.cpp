@@ -19,6 +19,8 @@
 #include "api_handles.h"
 #include "dictionary_source.h"
 #include "dserror.h"
+#include "namerules.h"
+#include "qoramb.h"
 #include "sysfile_builder.h"
 #include "valuelabelmap.h"
 #include "variable.h"
@@ -39,6 +41,31 @@ Set VariableSet(const char* name, std::initializer_list<const char*> variables) 
 std::string Parsed(std::string_view line) {
     const auto set = Set::Parse(line);
     return set ? Describe(*set) : "nothing";
+}
+
+// The pruning that tidying the stored sets must match, on whole sets: members
+// that name no variable (on their first bytes) go, then sets left empty.
+// Returns whether anything went.
+bool PruneVariableSets(QORA_VariableSetList& sets, const QORA_DataSource& source) {
+    const VariableFinder variables(source);
+    QORA_VariableSetList kept;
+    bool removed = false;
+    for (const Set& set : sets) {
+        Set pruned(set.GetCategory());
+        pruned.SetFlags(set.GetFlags());
+        pruned.SetName(set.GetName());
+        pruned.SetLabel(set.GetLabel());
+        pruned.SetValue(set.GetValue());
+        for (const std::string& name : set.GetVariables()) {
+            const std::string cut = mbPrefix(name, kMaxNameBytes);
+            if (variables.Find(cut.data(), cut.size()) >= 0) pruned.AddVariable(name);
+        }
+        removed |= pruned.GetVariables().size() != set.GetVariables().size();
+        if (!pruned.GetVariables().empty()) kept.push_back(std::move(pruned));
+    }
+    removed |= kept.size() != sets.size();
+    sets = std::move(kept);
+    return removed;
 }
 
 bool Parse(Attributes& target, const std::string& text, size_t* pos = nullptr) {
@@ -119,12 +146,14 @@ TEST(VariableSetPrune, RemovesUnknownNamesThenEmptySets) {
 // other cases.
 TEST(VariableSetTidy, AsTheWholeSetsWouldBe) {
     std::mt19937 random(26);
+    // Members are matched on their first 64 bytes.
+    const std::string longName(64, 'L'), longMember = std::string(64, 'l') + "tail";
     const auto pick = [&](std::initializer_list<const char*> choices) {
         return std::string(choices.begin()[random() % choices.size()]);
     };
     for (int round = 0; round < 300; ++round) {
         DictionaryOnly source;
-        for (const char* name : {"a", "B", "c1"}) source.Add(0, name);
+        for (const char* name : {"a", "B", "c1", longName.c_str()}) source.Add(0, name);
         for (int32_t type :
              {kVariableSetExtension, kMultRespExtension, kExtendedMultRespExtension}) {
             std::string text;
@@ -132,7 +161,8 @@ TEST(VariableSetTidy, AsTheWholeSetsWouldBe) {
                 text += pick({"$s", "S", "t", "$T", "x"}) +
                         pick({"= ", "=C 1 L ", "=D1 1 0  ", "=E 11 2 10 0  ", "=C 9 ", "=Q "});
                 for (int member = int(random() % 4); member > 0; --member)
-                    text += pick({"a", "A", "b", "C1", "gone", ""}) + pick({" ", "  "});
+                    text += pick({"a", "A", "b", "C1", "gone", "", longMember.c_str()}) +
+                            pick({" ", "  "});
                 text += pick({"\n", "\r\n"});
             }
             if (!text.empty())
