@@ -167,6 +167,4 @@ TEST(CaseCalls, SpecialValuesAreBitExact) {
     EXPECT_EQ(qoraLowHighVal(&lowest, &highest), QORA_STATUS_OK);
     EXPECT_EQ(Bits(lowest), 0xFFEFFFFFFFFFFFFEull);
     EXPECT_EQ(Bits(highest), 0x7FEFFFFFFFFFFFFFull);
-    EXPECT_EQ(lowest, -1.7976931348623155e308);
-    EXPECT_EQ(highest, 1.7976931348623157e308);
 }
