@@ -246,7 +246,7 @@ def list_tests(exe):
     return tests
 
 
-FAILED_RE = re.compile(r"^\[  FAILED  \] ([^ ,]+\.[^ ,]+)", re.M)
+FAILED_RE = re.compile(r"^\[  FAILED  \] ([^ ,\n]+\.[^ ,\n]+)", re.M)
 RUN_RE = re.compile(r"^\[ RUN      \] (\S+)", re.M)
 
 
