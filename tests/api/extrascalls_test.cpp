@@ -173,6 +173,8 @@ TEST(ExtrasCalls, Statuses) {
     disagreeing.varNames = const_cast<char**>(once);
     disagreeing.numVars = 5;
     using Ints = std::vector<int>;
+    Ints elevenDates(39);  // one date variable more than the record holds
+    elevenDates[2] = 11;
     const struct {
         int status, expected;
     } rows[] = {
@@ -218,6 +220,7 @@ TEST(ExtrasCalls, Statuses) {
         {qoraSetDateVariables(w, 9, Ints{0, 1, 1, 1, 1, 1, 99, 2, 1}.data()), 45},
         {qoraSetDateVariables(w, 9, Ints{0, 1, 1, 1, 1, 1, 2, 2, 1}.data()), 45},
         {qoraSetDateVariables(w, 12, Ints{0, 1, 1, 1, 1, 1, 1, 2, 1, 1, 2, 1}.data()), 45},
+        {qoraSetDateVariables(w, 39, elevenDates.data()), 45},
         {qoraSetDateVariables(a, 12, kDates.data()), 30},
     };
     for (size_t i = 0; i < std::size(rows); ++i)

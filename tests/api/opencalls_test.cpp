@@ -86,6 +86,9 @@ TEST(OpenWrite, GivesAnUncommittedWriteHandleAndCreatesNothingYet) {
     value = 5;
     EXPECT_EQ(qoraGetCaseSize(h.get(), &value), QORA_STATUS_DICT_NOT_COMMITTED);
     EXPECT_EQ(value, 0);
+    char** names = nullptr;
+    int* types = nullptr;
+    EXPECT_EQ(qoraGetVarNames(h.get(), &value, &names, &types), QORA_STATUS_BAD_FILE);
     ASSERT_EQ(qoraSetVarName(h.get(), "a", 0), QORA_STATUS_OK);
     ASSERT_EQ(qoraSetVarName(h.get(), "b", 20), QORA_STATUS_OK);
     EXPECT_EQ(qoraGetNumberofVariables(h.get(), &value), QORA_STATUS_OK);

@@ -332,6 +332,8 @@ TEST_F(ValueLabels, LongLabelsAreStoredCutWithAWarning) {
     int length = 0;
     ASSERT_EQ(qoraGetVarCValueLabelLong(h(), "s8", "a", label, 6, &length), QORA_STATUS_OK);
     EXPECT_EQ(label + std::to_string(length), "yyyyy5");
+    ASSERT_EQ(qoraGetVarCValueLabelLong(h(), "s8", "a", label, 1, &length), QORA_STATUS_OK);
+    EXPECT_EQ(label + std::to_string(length), "0");
 
     fixture::Utf8Mode utf8;
     std::string euros = "a";
