@@ -6,6 +6,7 @@
 // medians of the rates beside cat's and the floors'.
 #include <benchmark/benchmark.h>
 #include <emmintrin.h>
+#include <fast_float/fast_float.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -272,7 +273,7 @@ bool CellValue(const char* begin, const char* end, int column, double& value) {
         std::from_chars(begin + 8, end, day);
         value = double(DaysOf(year, month, day) - kFirstDay) * kSecondsPerDay;
     } else {
-        std::from_chars(begin, end, value);
+        fast_float::from_chars(begin, end, value);
     }
     return true;
 }
@@ -290,7 +291,8 @@ void ScanFloor(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * bytes);
 }
 
-// (b) The cells found, and each number and date read as a double.
+// (b) The cells found, and each number and date read as a double: numbers
+// with fast_float, which reads them as from_chars does, only sooner.
 void ParseFloor(benchmark::State& state) {
     const int64_t bytes = CsvBytes();
     for (auto _ : state) {
