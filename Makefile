@@ -5,7 +5,7 @@
 # the tools; `make windows` and `make test-windows` build the 32-bit Windows
 # DLL and run the suite for it under wine.
 JOBS ?= $(shell nproc)
-PACKAGES := cmake make g++ clang libclang-rt-14-dev libicu-dev libgtest-dev libgmock-dev libbenchmark-dev locales \
+PACKAGES := cmake make g++ clang libclang-rt-14-dev libicu-dev libgtest-dev libgmock-dev libbenchmark-dev libfast-float-dev locales \
   nlohmann-json3-dev pkgconf python3-pandas python3-numpy python3-pytest python3-venv python3-pip python3-setuptools \
   python3-dask python3-distributed time
 # Debian's own interpreter, which sees the packages above.

@@ -79,6 +79,7 @@ class TargetReporter : public benchmark::ConsoleReporter {
         Ratio("opening: OpenShape/PlainDictionary/100000 / ReadAndTouch of it", Seconds(plain),
               Seconds("ReadAndTouch/PlainDictionary/100000"), "<=20");
         Figure("  heap allocations per variable", Counter(plain, "allocations_per_n"), "<=5");
+        PrintConverting();
         if (fByCpu) {
             return;  // the second reader's time is not in the figures; memory is not a time
         }
@@ -88,17 +89,34 @@ class TargetReporter : public benchmark::ConsoleReporter {
             Ratio(("two readers: " + std::string(parallel) + " / ParallelReadBaseline").c_str(),
                   Rate(parallel), Rate("ParallelReadBaseline"), ">=0.95");
         }
-        // The converters are other processes: only their elapsed time counts.
-        for (const char* convert :
-             {"CsvToCompressedFile", "TypedCsvToCompressedFile", "CompressedFileToCsv"}) {
-            Ratio(("converting: " + std::string(convert) + " / CatCsv").c_str(), Rate(convert),
-                  Rate("CatCsv"), ">=0.25");
-        }
         Ratio("  ParallelReadBaseline / ReadBaseline: what the machine gives two",
               Rate("ParallelReadBaseline"), Rate("ReadBaseline/compressed:0"), "");
         // Locating the second reader's first case, beside reading up to it.
         Ratio("s: SeekMiddleCase/compressed:1 / half of WholeCaseIn/compressed:1",
               Seconds("SeekMiddleCase/compressed:1"), Seconds(compressed) / 2, "");
+    }
+
+    // The converters and cat are other processes, timed by the clock or by
+    // their own time; the floors are the least work of converting the same
+    // CSV, done on this thread.
+    void PrintConverting() const {
+        const double cat = ProcessRate("CatCsv");
+        for (const char* convert :
+             {"CsvToCompressedFile", "TypedCsvToCompressedFile", "CompressedFileToCsv"}) {
+            Ratio(("converting: " + std::string(convert) + " / CatCsv").c_str(),
+                  ProcessRate(convert), cat, ">=0.25");
+        }
+        Ratio("  floor: ScanFloor (the cells found) / CatCsv", Rate("ScanFloor"), cat, "");
+        Ratio("  floor: ParseFloor (and numbers, dates read) / CatCsv", Rate("ParseFloor"), cat,
+              "");
+        Ratio("  floor: ToCharsFloor (values written as text) / CatCsv", Rate("ToCharsFloor"), cat,
+              "");
+        Ratio("  TypedCsvToCompressedFile / ParseFloor", ProcessRate("TypedCsvToCompressedFile"),
+              Rate("ParseFloor"), "");
+        Ratio("  CsvToCompressedFile / ParseFloor", ProcessRate("CsvToCompressedFile"),
+              Rate("ParseFloor"), "");
+        Ratio("  CompressedFileToCsv / ToCharsFloor", ProcessRate("CompressedFileToCsv"),
+              Rate("ToCharsFloor"), "");
     }
 
     // Each shape at the largest size it was opened at: the most heap the
@@ -140,6 +158,9 @@ class TargetReporter : public benchmark::ConsoleReporter {
     }
     double Rate(const std::string& name) const {
         return Counter(name, "bytes_per_second") / CpuShare(name);
+    }
+    double ProcessRate(const std::string& name) const {
+        return Counter(name, fByCpu ? "cpu_bytes_per_second" : "bytes_per_second");
     }
     double PerValue(const std::string& name) const {
         return Counter(name, "ns_per_value") * 1e9 * CpuShare(name);

@@ -289,7 +289,7 @@ enum class NumberScan {
 // before the exponent. Its digits as a whole number up to 2^53 and a power
 // of ten up to 10^22 are both exact doubles, so their product or quotient
 // rounds once, as from_chars rounds; longer numbers are left to it.
-NumberScan ScanNumber(std::string_view text, char point, double& value, int& decimals) {
+inline NumberScan ScanNumber(std::string_view text, char point, double& value, int& decimals) {
     constexpr int kMostDigits = 19;  // whole numbers of 19 digits fit in 64 bits
     const char* p = text.data();
     const char* const end = p + text.size();
@@ -298,14 +298,18 @@ NumberScan ScanNumber(std::string_view text, char point, double& value, int& dec
     // Past 19 digits the mantissa wraps round, and is not used.
     uint64_t mantissa = 0;
     const char* const first = p;
-    for (; p < end && IsDigit(*p); ++p) mantissa = mantissa * 10 + uint64_t(*p - '0');
-    int digits = int(p - first), exponent = 0;
-    if (p < end && *p == point) {
-        const char* const fraction = ++p;
-        for (; p < end && IsDigit(*p); ++p) mantissa = mantissa * 10 + uint64_t(*p - '0');
-        exponent = -int(p - fraction);
-        digits -= exponent;
+    const char* dot = nullptr;
+    for (; p < end; ++p) {
+        const unsigned digit = unsigned(uint8_t(*p)) - '0';
+        if (digit < 10)
+            mantissa = mantissa * 10 + digit;
+        else if (*p == point && !dot)
+            dot = p;
+        else
+            break;
     }
+    int exponent = dot ? -int(p - dot - 1) : 0;
+    const int digits = int(p - first) - (dot != nullptr);
     if (digits == 0) return NumberScan::kNone;
     decimals = -exponent;
     if (p < end && (*p == 'e' || *p == 'E')) {
@@ -425,9 +429,9 @@ int32_t DayNumber(int day, int month, int year) {
     return days < 0 ? -1 : days;
 }
 
-}  // namespace
-
-bool ParseNumber(std::string_view text, const CellDialect& dialect, double& value, int* decimals) {
+// ParseNumber for all but the numbers ScanNumber reads as they stand.
+[[gnu::noinline]] bool ParseOtherNumber(std::string_view text, const CellDialect& dialect,
+                                        double& value, int* decimals) {
     text = Trimmed(text);
     const bool plus = text.size() > 1 && text[0] == '+' && text[1] != '-';
     int written = 0;
@@ -437,6 +441,18 @@ bool ParseNumber(std::string_view text, const CellDialect& dialect, double& valu
     if (scan == NumberScan::kLong) return ParseLongNumber(text.substr(plus), dialect, value);
     if (!SameWord(text, "nan")) return false;
     value = qoraSysmisVal();
+    return true;
+}
+
+}  // namespace
+
+// Most cells are numbers as they stand, read here at once; blanks around
+// one, a plus before it or many digits are seen to after.
+bool ParseNumber(std::string_view text, const CellDialect& dialect, double& value, int* decimals) {
+    int written = 0;
+    if (ScanNumber(text, dialect.decimal, value, written) != NumberScan::kExact)
+        return ParseOtherNumber(text, dialect, value, decimals);
+    if (decimals) *decimals = written;
     return true;
 }
 

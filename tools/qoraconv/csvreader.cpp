@@ -163,6 +163,7 @@ bool CsvReader::ScanRow(std::vector<std::string_view>& fields, size_t& next, lon
             }
             fields.emplace_back(begin, size_t(p - begin));
             ++p;  // the closing quote
+            PassTo(p);
             if (p == end && !fAtEnd) return false;
             if (p < end && *p != fDelimiter && *p != '\n' && *p != '\r')
                 Refuse(line, "a quoted cell goes on after its closing quote.");
@@ -171,6 +172,7 @@ bool CsvReader::ScanRow(std::vector<std::string_view>& fields, size_t& next, lon
             for (;; ++p) {
                 p = CellEnd(p, end);
                 if (p == end || *p != '\0') break;
+                PassStop();
                 nul = true;
             }
             if (size_t(p - begin) > kWidestCell) Refuse(line, kTooWide);
@@ -180,9 +182,13 @@ bool CsvReader::ScanRow(std::vector<std::string_view>& fields, size_t& next, lon
         }
         if (p == end) break;
         const char c = *p++;
+        PassStop();
         if (c == fDelimiter) continue;
         if (c == '\r' && p == end && !fAtEnd) return false;
-        if (c == '\r' && p < end && *p == '\n') ++p;
+        if (c == '\r' && p < end && *p == '\n') {
+            ++p;
+            PassStop();
+        }
         ++line;
         break;
     }

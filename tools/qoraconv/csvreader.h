@@ -42,14 +42,20 @@ class CsvReader {
     // False when the buffer ends before the row does and the file goes on.
     bool ScanRow(std::vector<std::string_view>& fields, size_t& next, long& line);
     // The first byte from p on that ends an unquoted cell or is NUL, or end.
-    // The stops are found a block at a time, and kept for the cells after.
+    // The stops are found a block at a time, and kept for the cells after;
+    // each is dropped as the row passes it, so that the next is found
+    // without waiting for p, the end of the cell before.
     const char* CellEnd(const char* p, const char* end) {
-        const size_t offset = size_t(p - fBuffer.data()) - fBlock;
-        if (offset < kBlock) {
-            const uint64_t ahead = fStops >> offset;
-            if (ahead != 0) return p + Lowest(ahead);
-        }
+        if (size_t(p - fBuffer.data()) - fBlock < kBlock && fStops != 0)
+            return fBuffer.data() + fBlock + Lowest(fStops);
         return CellEndAfterBlock(p, end);
+    }
+    // Drops the stop just passed, the first of those kept.
+    void PassStop() { fStops &= fStops - 1; }
+    // Drops the stops before p, which a quoted cell passed over.
+    void PassTo(const char* p) {
+        const size_t offset = size_t(p - fBuffer.data()) - fBlock;
+        fStops = offset < kBlock ? fStops & (~uint64_t(0) << offset) : 0;
     }
     // CellEnd past the block whose stops are known.
     const char* CellEndAfterBlock(const char* p, const char* end);
@@ -75,7 +81,7 @@ class CsvReader {
     static constexpr size_t kBlock = 64;
     static constexpr size_t kNoBlock = size_t(-1) / 2;
     size_t fBlock = kNoBlock;  // where the block whose stops are known begins in the buffer
-    uint64_t fStops = 0;       // of that block
+    uint64_t fStops = 0;       // of that block, those not yet passed
     size_t fPos = 0;
     size_t fEnd = 0;
     bool fAtEnd = false;  // the buffer holds the rest of the file
