@@ -120,12 +120,17 @@ TEST_P(Reader, ValueLabelsServeOnlyVariablesOfTheirKindAndWidth) {
     const int s3 = b.String("S3", 3).Slot();
     const int t20 = b.String("T20", 20).Slot();
     const int s255 = b.String("S255", 255).Slot();
-    b.ValueLabels({{"ABCDEFGH", "long"}, {"AB", "short"}}, {s20, n, s3, t20, s255});
+    const int t255 = b.String("T255", 255).Slot();
+    b.ValueLabels({{"ABCDEFGH", "long"}, {"AB", "short"}}, {s20, n, s3, s255, t20, t255});
     auto source = OpenFixture(b);
 
     EXPECT_FALSE(source->GetVariable(1).GetValueLabels().IsValid());
     const QORA_VLMap wide = source->GetVariable(0).GetValueLabels();
     EXPECT_TRUE(wide.SameObject(source->GetVariable(3).GetValueLabels()));
+    // A width met again after others takes the map it had, as the writer
+    // gives one record to the variables that hold one map.
+    EXPECT_TRUE(source->GetVariable(4).GetValueLabels().SameObject(
+        source->GetVariable(5).GetValueLabels()));
     const QORA_VLMap narrow = source->GetVariable(2).GetValueLabels();
     const QORA_VLMap widest = source->GetVariable(4).GetValueLabels();
     ASSERT_EQ(wide.KeyType(), 20);
