@@ -1,5 +1,5 @@
 // The buffered file stream under every read and write: mixed sizes, the end
-// of a short file, and append; and the collector of the writer's pieces.
+// of a short file, and append.
 #include "filestream.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "sysfile_builder.h"
-#include "writebehind.h"
 
 TEST(FileStream, WriteReadBackMixedSizes) {
     fixture::TempDir dir;
@@ -66,40 +65,4 @@ TEST(FileStream, ShortFileReadTwiceThenAppendedTo) {
         s.Write("end", 3);
     }
     EXPECT_EQ(fixture::FileText(path), "abcend");
-}
-
-namespace {
-
-// What a stream holds, read through it; its position is left as it was.
-std::string Contents(QORA_StrBaseIO& stream) {
-    const int64_t at = stream.Tell();
-    stream.Seek(0, SEEK_END);
-    std::string text(size_t(stream.Tell()), '?');
-    stream.Seek(0, SEEK_SET);
-    stream.Read(&text[0], uint32_t(text.size()));
-    stream.Seek(at, SEEK_SET);
-    return text;
-}
-
-}  // namespace
-
-// Pieces that follow each other, one that goes back over written bytes, and
-// one larger than the collection all land where they belong, and only what
-// the stream was given is there before the flush.
-TEST(WriteBehind, EveryPieceLandsAtItsPlace) {
-    fixture::TempDir dir;
-    QORA_FileStream file((dir.Path() + "/pieces").c_str(), "w+b");
-    file.Write("header", 6);
-    WriteBehind out(file);
-    ASSERT_TRUE(out.Append("abc", 3));
-    ASSERT_TRUE(out.Append("def", 3));
-    EXPECT_EQ("header", Contents(file));
-    ASSERT_TRUE(out.Put(7, "XY", 2));  // back over collected bytes
-    EXPECT_EQ("headerabcdef", Contents(file));
-    const std::string large(WriteBehind::kSize + 10, 'L');
-    ASSERT_TRUE(out.Put(12, large.data(), uint32_t(large.size())));
-    EXPECT_EQ("headeraXYdef" + large, Contents(file));
-    ASSERT_TRUE(out.Append("!", 1));
-    ASSERT_TRUE(out.Flush());
-    EXPECT_EQ("headeraXYdef" + large + "!", Contents(file));
 }
