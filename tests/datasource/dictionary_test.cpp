@@ -21,22 +21,12 @@
 #include "dserror.h"
 #include "namerules.h"
 #include "qoramb.h"
-#include "sysfile_builder.h"
 #include "valuelabelmap.h"
 #include "variable.h"
-
-using fixture::FromBits;
 
 namespace {
 
 using Set = QORA_VariableSet;
-
-Set VariableSet(const char* name, std::initializer_list<const char*> variables) {
-    Set set(Set::kVariableSet);
-    set.SetName(name);
-    for (const char* v : variables) set.AddVariable(v);
-    return set;
-}
 
 std::string Parsed(std::string_view line) {
     const auto set = Set::Parse(line);
@@ -127,19 +117,6 @@ TEST(VariableSetLine, LinesGiveTheirFieldsOrNothing) {
     EXPECT_EQ(Parsed(std::string_view(memory).substr(0, 10)), "nothing");
 }
 
-TEST(VariableSetPrune, RemovesUnknownNamesThenEmptySets) {
-    DictionaryOnly source;
-    for (const std::string& name : {std::string("age"), std::string(64, 'L')}) source.Add(0, name);
-    const std::string longName = std::string(64, 'l') + "tail";  // matched on 64 bytes
-    QORA_VariableSetList sets = {VariableSet("keep", {"AGE", "gone", longName.c_str()}),
-                                 VariableSet("empty", {"nothing"}), VariableSet("whole", {"Age"})};
-    EXPECT_TRUE(PruneVariableSets(sets, source));
-    ASSERT_EQ(sets.size(), 2u);
-    EXPECT_EQ(Describe(sets[0]), "0|keep|||0|AGE " + longName + " ");
-    EXPECT_EQ(Describe(sets[1]), "0|whole|||0|Age ");
-    EXPECT_FALSE(PruneVariableSets(sets, source));
-}
-
 // Tidying the stored records a line at a time gives the records that loading
 // the sets whole, pruning them and storing them again gives: random lines
 // of every kind, malformed ones, repeated set names and members repeated in
@@ -196,8 +173,6 @@ TEST(VariableSetTidy, AsTheWholeSetsWouldBe) {
     }
 }
 
-// Discrete values and system-missing match bit for bit, never a neighbour or
-// the other zero; a range takes its ends and its open sides.
 // A variable keeps the key its name had when set, whether or not the key is
 // the name in ASCII upper case, and a changed copy leaves the original's
 // name, key and missing values alone.

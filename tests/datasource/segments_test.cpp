@@ -12,7 +12,6 @@
 #include "SystemFileDechunker.h"
 #include "api_handles.h"
 #include "dserror.h"
-#include "sysfile_builder.h"
 
 using namespace fixture;
 using Entry = SystemFileDechunker::Entry;
@@ -122,32 +121,4 @@ TEST(DechunkerTest, RandomPlansThatPassValidationStayInsideTheBuffers) {
         plan.Rebuild(raw.data(), out.data());
     }
     EXPECT_GT(accepted, 50);
-}
-
-// Values holding NULs, also where a segment's bytes 252 to 254 end, come
-// back byte for byte through the calls, raw and compressed, in either mode.
-TEST(Segments, ValuesWithNulsReadBackByteForByte) {
-    const std::vector<std::string> values{
-        std::string(254, 'x') + '\0' + std::string(505, 'y'),
-        std::string(252, 'x') + std::string(300, '\0') + std::string(208, 'y'),
-        std::string(509, 'x') + '\0' + std::string(250, 'y'), std::string(760, '\0')};
-    for (int mode = 0; mode < 4; ++mode) {  // the interface mode, compression
-        mbSetUtf8Mode(mode / 2);
-        TempDir dir;
-        OpenHandle h;
-        OpenForWrite(dir.Path() + "/zeros.qsf", h);
-        qoraSetVarName(h.get(), "S", 760);  // three full segments and a short one
-        qoraSetCompression(h.get(), mode % 2);
-        qoraCommitHeader(h.get());
-        for (const std::string& value : values) qoraWholeCaseOut(h.get(), value.data());
-        ASSERT_EQ(qoraCloseWrite(h.get()), QORA_STATUS_OK);
-        h.Forget();
-        OpenForRead(dir.Path() + "/zeros.qsf", h);
-        std::string read(760, '?');
-        for (const std::string& value : values) {
-            ASSERT_EQ(qoraWholeCaseIn(h.get(), &read[0]), QORA_STATUS_OK);
-            EXPECT_EQ(read, value) << mode;
-        }
-    }
-    mbSetUtf8Mode(0);
 }

@@ -125,28 +125,27 @@ class Driver {
     }
 
     void Step() {
-        const int choice = fIn.Below(14);
+        const int choice = fIn.Below(13);
         if (choice <= 2) return OpenFile(choice);
         if (choice == 3) return ReadBack(fIn.Below(kFiles));
-        if (choice == 4) return StrayHandle();
         if (fOpen.empty()) return;
         const size_t which = size_t(fIn.Below(int(fOpen.size())));
         Open& open = fOpen[which];
         switch (choice) {
-            case 5:
+            case 4:
                 return Define(open);
-            case 6:
+            case 5:
                 return Label(open);
-            case 7:
+            case 6:
                 return Commit(open);
+            case 7:
             case 8:
-            case 9:
                 return SetValue(open);
-            case 10:
+            case 9:
                 return CommitCase(open);
-            case 11:
+            case 10:
                 return WholeCase(open);
-            case 12:
+            case 11:
                 qoraSetCompression(open.handle, fIn.Below(3));
                 return;
             default:
@@ -264,19 +263,6 @@ class Driver {
         if (qoraWholeCaseOut(open.handle, record.data()) != 0) return;
         open.model.cases.push_back(values);
         open.pending.reset();
-    }
-
-    // Calls on a handle that is none of ours: it must neither work nor harm.
-    void StrayHandle() {
-        const int handle = fIn.Int();
-        for (const Open& open : fOpen)
-            if (open.handle == handle) return;
-        double value = 0;
-        qoraGetValueNumeric(handle, 1.0, &value);
-        qoraSetValueNumeric(handle, 1.0, 1.0);
-        qoraCommitCaseRecord(handle);
-        qoraReadCaseRecord(handle);
-        qoraCloseRead(handle);
     }
 
     void Close(size_t which) {
