@@ -79,6 +79,11 @@ class TargetReporter : public benchmark::ConsoleReporter {
         Ratio("opening: OpenShape/PlainDictionary/100000 / ReadAndTouch of it", Seconds(plain),
               Seconds("ReadAndTouch/PlainDictionary/100000"), "<=20");
         Figure("  heap allocations per variable", Counter(plain, "allocations_per_n"), "<=5");
+        // Locating the second reader's first case, beside reading up to it.
+        Ratio("s: SeekMiddleCase/compressed:1 / half of WholeCaseIn/compressed:1",
+              Seconds("SeekMiddleCase/compressed:1"), Seconds(compressed) / 2, "");
+        Ratio("  the same / ReadToMiddleCase (read() of the bytes before it)",
+              Seconds("SeekMiddleCase/compressed:1"), Seconds("ReadToMiddleCase"), "");
         if (fByCpu) {
             return;  // the second reader's time is not in the figures; memory is not a time
         }
@@ -96,9 +101,6 @@ class TargetReporter : public benchmark::ConsoleReporter {
         }
         Ratio("  ParallelReadBaseline / ReadBaseline: what the machine gives two",
               Rate("ParallelReadBaseline"), Rate("ReadBaseline/compressed:0"), "");
-        // Locating the second reader's first case, beside reading up to it.
-        Ratio("s: SeekMiddleCase/compressed:1 / half of WholeCaseIn/compressed:1",
-              Seconds("SeekMiddleCase/compressed:1"), Seconds(compressed) / 2, "");
     }
 
     // Each shape at the largest size it was opened at: the most heap the
