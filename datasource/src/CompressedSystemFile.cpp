@@ -635,29 +635,33 @@ void CompressedSystemFile::Position() {
     // Cases before the last one are stepped over many at a time, about as
     // many cells as the index keeps bytes between its entries, and offered
     // to it at the start of each such stretch. The last case is stepped over
-    // alone, as going back to it needs its start.
-    const int64_t stretch = std::max<int64_t>(
-        1, std::min<int64_t>(fIndex->Spacing(), kMaxStretch) / std::max(fUnits, 1u));
-    bool alone = false;  // the data end among the cases before the last one
+    // alone, as going back to it needs its start; so is, again, a stretch
+    // the data end in or right after.
+    const int64_t stretch =
+        fUnits == 0
+            ? 1
+            : std::max<int64_t>(1, std::min<int64_t>(fIndex->Spacing(), kMaxStretch) / fUnits);
+    SparseFileIndex::Entry lastStretch = {0, -1};  // position -1: a case stepped over alone since
+    bool alone = false;
     while (caseNumber < fRequested) {
         const int64_t start = Tell();
-        const int64_t many = alone ? 1 : std::min(fRequested - 1 - caseNumber, stretch);
-        if (many > 1) {
-            const uint32_t cells = uint32_t(many) * fUnits;
-            if (Decode<false>(nullptr, nullptr, cells) == cells) {
-                fIndex->Offer(caseNumber, start);
-                caseNumber += many;
-                continue;
-            }
-            // Where the last of them starts is found one case at a time.
-            Seek(start);
+        const int64_t many =
+            alone ? 1 : std::max<int64_t>(1, std::min(fRequested - 1 - caseNumber, stretch));
+        const uint32_t cells = uint32_t(many) * fUnits;
+        if (many > 1) lastStretch = {caseNumber, start};
+        if (cells == 0 || Decode<false>(nullptr, nullptr, cells) < cells) {
+            if (alone || lastStretch.position < 0) break;
+            Seek(lastStretch.position);
+            caseNumber = lastStretch.caseNumber;
             alone = true;
             continue;
         }
-        if (Decode<false>(nullptr, nullptr, fUnits) == 0) break;
         fIndex->Offer(caseNumber, start);
-        fLastCaseStart = start;
-        ++caseNumber;
+        if (many == 1) {
+            fLastCaseStart = start;
+            lastStretch.position = -1;
+        }
+        caseNumber += many;
     }
     fCurrent = fRequested = caseNumber;
 }
