@@ -93,6 +93,9 @@ class TargetReporter : public benchmark::ConsoleReporter {
             Ratio(("two readers: " + std::string(parallel) + " / ParallelReadBaseline").c_str(),
                   Rate(parallel), Rate("ParallelReadBaseline"), ">=0.95");
         }
+        // The floor with the copy of each case out of a read-ahead, in each thread.
+        Ratio("  ParallelWholeCaseIn/compressed:0 / ParallelReadFloor",
+              Rate("ParallelWholeCaseIn/compressed:0"), Rate("ParallelReadFloor"), "");
         // The converters are other processes: only their elapsed time counts.
         for (const char* convert :
              {"CsvToCompressedFile", "TypedCsvToCompressedFile", "CompressedFileToCsv"}) {
