@@ -358,23 +358,15 @@ TEST_P(SystemFileIteratorTest, RandomWalkOfReadsAndSeeksFollowsTheModel) {
 TEST_P(SystemFileIteratorTest, SeekingToAnyCaseReadsItsValues) {
     std::mt19937 random(11);
     for (const int width : {1, 3, 7, 13}) {
-        SCOPED_TRACE(width);
         SysFileBuilder b(std::get<0>(GetParam()));
-        b.Compressed(std::get<1>(GetParam()));
-        b.String("S", 8);
+        b.Compressed(std::get<1>(GetParam())).String("S", 8);
         for (int v = 1; v < width; ++v) b.Numeric("N" + std::to_string(v));
-        const int n = 60000 / width;
-        std::vector<Bytes> expected(n);  // the units of each case in this machine's order
+        std::vector<Bytes> expected(60000 / width);  // each case's units in this machine's order
         for (Bytes& units : expected) {
-            // Long stretches of coded values now and then.
-            const bool coded = random() % 3 != 0;
-            std::vector<Value> row = {random() % 2 ? "" : "AB"};
-            for (int v = 1; v < width; ++v) {
-                const int pick = int(random() % 8);
-                row.push_back(coded || pick < 5 ? Value(double(int(random() % 200) - 99))
-                              : pick < 7        ? Value(random() * 0.5)
-                                                : Value(kSysmis));
-            }
+            std::vector<Value> row = {random() % 16 ? "" : "AB"};
+            for (int v = 1; v < width; ++v)
+                row.push_back(random() % 32 ? Value(int(random() % 200) - 99)
+                                            : Value(random() % 2 ? random() * 0.5 : kSysmis));
             b.Case(row);
             for (const Value& value : row) {
                 const Bytes unit = SysFileBuilder().Unit(value);
@@ -385,11 +377,11 @@ TEST_P(SystemFileIteratorTest, SeekingToAnyCaseReadsItsValues) {
         const std::unique_ptr<QORA_InputCaseIterator> it(source->NewIterator(nullptr));
         Bytes record(8 * width);
         for (int step = 0; step < 300; ++step) {
-            const int k = int(random() % (n + 2));
-            ASSERT_TRUE(it->SeekCase(k));
-            ASSERT_EQ(it->ReadCaseInto(record.data()), k < n) << k;
-            if (k < n) {
-                EXPECT_EQ(expected[k], record) << k;
+            const size_t k = random() % (expected.size() + 2);
+            ASSERT_TRUE(it->SeekCase(int64_t(k)));
+            ASSERT_EQ(it->ReadCaseInto(record.data()), k < expected.size()) << width << " " << k;
+            if (k < expected.size()) {
+                EXPECT_EQ(expected[k], record) << width << " " << k;
             }
         }
     }
