@@ -53,7 +53,7 @@ uint32_t CountBytes(uint64_t marks) { return uint32_t(((marks >> 7) * kEachByte)
 // Blocks with neither raw values nor codes 0 and 252: they lie 8 bytes
 // apart and each fills its 8 cells.
 constexpr uint32_t kRunBlocks = 8;
-constexpr uint32_t kRunBytes = kRunBlocks * 8;
+constexpr uint32_t kRunBytes = kRunBlocks * CompressedSystemFile::kCodesPerBlock;
 bool ArePlain(const unsigned char* codes, uint32_t blocks) {
     uint64_t marks = 0;
     for (uint32_t i = 0; i < blocks; ++i) {
