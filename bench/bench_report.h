@@ -79,6 +79,11 @@ class TargetReporter : public benchmark::ConsoleReporter {
         Ratio("opening: OpenShape/PlainDictionary/100000 / ReadAndTouch of it", Seconds(plain),
               Seconds("ReadAndTouch/PlainDictionary/100000"), "<=20");
         Figure("  heap allocations per variable", Counter(plain, "allocations_per_n"), "<=5");
+        // Locating the second reader's first case, beside reading up to it.
+        Ratio("s: SeekMiddleCase/compressed:1 / half of WholeCaseIn/compressed:1",
+              Seconds("SeekMiddleCase/compressed:1"), Seconds(compressed) / 2, "");
+        Ratio("  the same / ReadToMiddleCase (read() of the bytes before it)",
+              Seconds("SeekMiddleCase/compressed:1"), Seconds("ReadToMiddleCase"), "");
         PrintConverting();
         if (fByCpu) {
             return;  // the second reader's time is not in the figures; memory is not a time
@@ -89,11 +94,11 @@ class TargetReporter : public benchmark::ConsoleReporter {
             Ratio(("two readers: " + std::string(parallel) + " / ParallelReadBaseline").c_str(),
                   Rate(parallel), Rate("ParallelReadBaseline"), ">=0.95");
         }
+        // The floor with the copy of each case out of a read-ahead, in each thread.
+        Ratio("  ParallelWholeCaseIn/compressed:0 / ParallelReadFloor",
+              Rate("ParallelWholeCaseIn/compressed:0"), Rate("ParallelReadFloor"), "");
         Ratio("  ParallelReadBaseline / ReadBaseline: what the machine gives two",
               Rate("ParallelReadBaseline"), Rate("ReadBaseline/compressed:0"), "");
-        // Locating the second reader's first case, beside reading up to it.
-        Ratio("s: SeekMiddleCase/compressed:1 / half of WholeCaseIn/compressed:1",
-              Seconds("SeekMiddleCase/compressed:1"), Seconds(compressed) / 2, "");
     }
 
     // The converters and cat are other processes, timed by the clock or by

@@ -164,21 +164,37 @@ void CallFloor(benchmark::State& state) {
         double(count), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// read() of the cases from first up to count of them, in pieces of 1 MiB.
-int64_t PlainRead(int64_t first, int64_t count) {
+// read() of bytes of a file from offset from on, in pieces of 1 MiB; the bytes read.
+int64_t PlainRead(const std::string& path, int64_t from, int64_t count) {
     std::vector<char> buffer(1 << 20);
-    const int fd = open(gRawPath.c_str(), O_RDONLY);
-    const int64_t caseBytes = int64_t{kVariables} * 8;
-    lseek(fd, gRawDataStart + first * caseBytes, SEEK_SET);
+    const int fd = open(path.c_str(), O_RDONLY);
+    lseek(fd, from, SEEK_SET);
     int64_t bytes = 0;
     for (ssize_t n;
-         bytes < count * caseBytes &&
-         (n = read(fd, buffer.data(),
-                   size_t(std::min<int64_t>(buffer.size(), count * caseBytes - bytes)))) > 0;)
+         bytes < count && (n = read(fd, buffer.data(),
+                                    size_t(std::min<int64_t>(buffer.size(), count - bytes)))) > 0;)
         bytes += n;
     benchmark::DoNotOptimize(buffer.data());
     close(fd);
     return bytes;
+}
+
+// read() of the raw cases from first up to count of them.
+int64_t PlainRead(int64_t first, int64_t count) {
+    const int64_t caseBytes = int64_t{kVariables} * 8;
+    return PlainRead(gRawPath, gRawDataStart + first * caseBytes, count * caseBytes);
+}
+
+// The least a reader without an index of case starts can do to find the
+// middle case of the compressed file: read() the compressed bytes before it
+// (one control byte per unit there, as no unit is raw).
+void ReadToMiddleCase(benchmark::State& state) {
+    const int64_t dataStart =
+        int64_t(std::filesystem::file_size(gCompressedPath)) - kCases * kVariables;
+    int64_t bytes = 0;
+    for (auto _ : state)
+        bytes += PlainRead(gCompressedPath, 0, dataStart + kCases / 2 * kVariables);
+    state.SetBytesProcessed(bytes);
 }
 
 // The two-reader floor: each half of the raw cases read() in a thread of its own.
@@ -344,6 +360,7 @@ BENCHMARK(ParallelReadFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(WholeCaseIn)->Apply(FileArgs);
 BENCHMARK(ParallelWholeCaseIn)->Apply(FileArgs);
 BENCHMARK(SeekMiddleCase)->Apply(FileArgs);
+BENCHMARK(ReadToMiddleCase)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ReadCaseRecordValues)->Apply(FileArgs);
 
 }  // namespace

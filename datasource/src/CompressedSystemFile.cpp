@@ -50,7 +50,52 @@ uint64_t BytesEqual(uint64_t codes, unsigned char code) {
 
 uint32_t CountBytes(uint64_t marks) { return uint32_t(((marks >> 7) * kEachByte) >> 56); }
 
+// Blocks with neither raw values nor codes 0 and 252: they lie 8 bytes
+// apart and each fills its 8 cells.
+constexpr uint32_t kRunBlocks = 8;
+constexpr uint32_t kRunBytes = kRunBlocks * CompressedSystemFile::kCodesPerBlock;
+bool ArePlain(const unsigned char* codes, uint32_t blocks) {
+    uint64_t marks = 0;
+    for (uint32_t i = 0; i < blocks; ++i) {
+        uint64_t block;
+        std::memcpy(&block, codes + CompressedSystemFile::kCodesPerBlock * i,
+                    CompressedSystemFile::kCodesPerBlock);
+        marks |= BytesEqual(block, CompressedSystemFile::kEndOfBlock) |
+                 BytesEqual(block, CompressedSystemFile::kSkip) |
+                 BytesEqual(block, CompressedSystemFile::kRaw);
+    }
+    return marks == 0;
+}
+
+// The ways of finding runs of plain blocks: the bytes from codes on, in whole
+// runs of kRunBlocks blocks and at most limit of them, before the first run
+// that is not plain.
+size_t PlainRunsPortable(const unsigned char* codes, size_t limit) {
+    size_t at = 0;
+    while (limit - at >= kRunBytes && ArePlain(codes + at, kRunBlocks)) at += kRunBytes;
+    return at;
+}
+
 #if defined(__SSE2__)
+size_t PlainRunsSse2(const unsigned char* codes, size_t limit) {
+    using C = CompressedSystemFile;
+    const __m128i skip = _mm_set1_epi8(char(C::kSkip));
+    const __m128i end = _mm_set1_epi8(char(C::kEndOfBlock));
+    const __m128i raw = _mm_set1_epi8(char(C::kRaw));
+    size_t at = 0;
+    for (; limit - at >= kRunBytes; at += kRunBytes) {
+        __m128i marks = _mm_setzero_si128();
+        for (size_t i = 0; i < kRunBytes; i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(codes + at + i));
+            marks = _mm_or_si128(
+                marks, _mm_or_si128(_mm_cmpeq_epi8(v, skip),
+                                    _mm_or_si128(_mm_cmpeq_epi8(v, end), _mm_cmpeq_epi8(v, raw))));
+        }
+        if (_mm_movemask_epi8(marks) != 0) break;
+    }
+    return at;
+}
+
 // All ones in each 64-bit lane where a and b are equal, zeros elsewhere.
 __m128i Equal64(__m128i a, __m128i b) {
     const __m128i halves = _mm_cmpeq_epi32(a, b);
@@ -105,15 +150,16 @@ uint32_t CodeEightPortable(const unsigned char* units, unsigned char* codes) {
     return raw;
 }
 
-// The two halves of a way of coding: whole blocks of eight units, each
-// block's codes followed by its raw values, written from out on with room for
-// a full block after each start (the bytes written); and count units of the
-// block being filled, from its position pos on, whose raw values so far are
-// raws (the raw values it has then).
+// The parts of a way of coding: whole blocks of eight units, each block's
+// codes followed by its raw values, written from out on with room for a full
+// block after each start (the bytes written); count units of the block being
+// filled, from its position pos on, whose raw values so far are raws (the raw
+// values it has then); and the runs of plain blocks a reader steps over.
 struct CodingWay {
     size_t (*blocks)(const unsigned char* units, size_t blocks, unsigned char* out);
     uint32_t (*part)(const unsigned char* units, uint32_t count, unsigned char* block, uint32_t pos,
                      uint32_t raws);
+    size_t (*plainRuns)(const unsigned char* codes, size_t limit);
 };
 
 // Every unit is copied to the next raw slot, which only a raw code keeps:
@@ -271,17 +317,39 @@ const RawOrder kRawOrder;
                              __mmask8((1u << added) - 1), _mm512_maskz_compress_epi64(raw, bits));
     return raws + added;
 }
+
+[[gnu::target("avx2")]] size_t PlainRunsAvx2(const unsigned char* codes, size_t limit) {
+    using C = CompressedSystemFile;
+    const __m256i skip = _mm256_set1_epi8(char(C::kSkip));
+    const __m256i end = _mm256_set1_epi8(char(C::kEndOfBlock));
+    const __m256i raw = _mm256_set1_epi8(char(C::kRaw));
+    size_t at = 0;
+    for (; limit - at >= kRunBytes; at += kRunBytes) {
+        __m256i marks = _mm256_setzero_si256();
+        for (size_t i = 0; i < kRunBytes; i += 32) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(codes + at + i));
+            marks = _mm256_or_si256(
+                marks, _mm256_or_si256(
+                           _mm256_cmpeq_epi8(v, skip),
+                           _mm256_or_si256(_mm256_cmpeq_epi8(v, end), _mm256_cmpeq_epi8(v, raw))));
+        }
+        if (!_mm256_testz_si256(marks, marks)) break;
+    }
+    return at;
+}
 #endif
 
 const CodingWay* CoderOf(CompressedSystemFile::Coder coder) {
     using C = CompressedSystemFile;
-    static const CodingWay kPortable = {CodeBlocks<CodeEightPortable>, CodePartPortable};
+    static const CodingWay kPortable = {CodeBlocks<CodeEightPortable>, CodePartPortable,
+                                        PlainRunsPortable};
 #if defined(__SSE2__)
-    static const CodingWay kSse2 = {CodeBlocks<CodeEightSse2>, CodePartPortable};
+    static const CodingWay kSse2 = {CodeBlocks<CodeEightSse2>, CodePartPortable, PlainRunsSse2};
 #endif
 #if defined(QORA_WIDE_CODERS)
-    static const CodingWay kAvx2 = {CodeBlocksAvx2, CodePartPortable};
-    static const CodingWay kAvx512 = {CodeBlocksAvx512, CodePartAvx512};
+    static const CodingWay kAvx2 = {CodeBlocksAvx2, CodePartPortable, PlainRunsAvx2};
+    // Every processor with AVX-512 has AVX2, whose runs are as wide as a block run.
+    static const CodingWay kAvx512 = {CodeBlocksAvx512, CodePartAvx512, PlainRunsAvx2};
 #endif
     switch (coder) {
         case C::Coder::kPortable:
@@ -297,8 +365,10 @@ const CodingWay* CoderOf(CompressedSystemFile::Coder coder) {
                                                                                       : nullptr;
         case C::Coder::kAvx512:
             __builtin_cpu_init();
-            return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("popcnt") ? &kAvx512
-                                                                                         : nullptr;
+            return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx2") &&
+                           __builtin_cpu_supports("popcnt")
+                       ? &kAvx512
+                       : nullptr;
 #endif
         default:
             return nullptr;
@@ -404,55 +474,35 @@ void CompressedSystemFile::DropReadAhead(int64_t position) {
     return true;
 }
 
-namespace {
-
-// Blocks with neither raw values nor codes 0 and 252: they lie 8 bytes
-// apart and each fills its 8 cells.
-constexpr uint32_t kRunBlocks = 8;
-bool ArePlain(const unsigned char* codes, uint32_t blocks) {
-    uint64_t marks = 0;
-    for (uint32_t i = 0; i < blocks; ++i) {
-        uint64_t block;
-        std::memcpy(&block, codes + CompressedSystemFile::kCodesPerBlock * i,
-                    CompressedSystemFile::kCodesPerBlock);
-        marks |= BytesEqual(block, CompressedSystemFile::kEndOfBlock) |
-                 BytesEqual(block, CompressedSystemFile::kSkip) |
-                 BytesEqual(block, CompressedSystemFile::kRaw);
-    }
-    return marks == 0;
-}
-
-}  // namespace
-
 // Only the control bytes are looked at, with the state in locals: finding a
 // case far into the data costs a fraction of decoding up to it. Where the
-// blocks hold no raw values they are taken a run at a time, so that no step
-// waits on the length of the block before it.
+// blocks hold no raw values they are taken many runs at a time, so that no
+// step waits on the length of the block before it; a run that is not plain
+// is followed by a run's worth of single blocks before runs are tried again,
+// so that data mostly raw do not pay for the look at every block.
 uint32_t CompressedSystemFile::SkipFullBlocks(uint32_t cells) {
-    constexpr uint32_t kRun = kRunBlocks * kCodesPerBlock;
     const unsigned char* const begin = fAhead.Next();
     const unsigned char* const end = begin + fAhead.Available();
     const unsigned char* at = begin;
     uint32_t skipped = 0;
-    uint32_t singles = 0;  // blocks stepped one by one before a run is tried again
-    const auto left = [&] { return size_t(end - at); };
-    while (cells - skipped >= kCodesPerBlock && left() >= kCodesPerBlock) {
-        if (singles == 0 && cells - skipped >= kRun && left() >= kRun) {
-            if (ArePlain(at, kRunBlocks)) {
-                at += kRun;
-                skipped += kRun;
-                continue;
-            }
-            singles = kRunBlocks;
+    for (bool stepping = true; stepping;) {
+        const size_t run =
+            gCoder->plainRuns(at, std::min<size_t>(size_t(end - at), cells - skipped));
+        at += run;
+        skipped += uint32_t(run);
+        for (uint32_t single = 0; single < kRunBlocks; ++single) {
+            stepping = cells - skipped >= kCodesPerBlock && size_t(end - at) >= kCodesPerBlock;
+            if (!stepping) break;
+            uint64_t codes;
+            std::memcpy(&codes, at, kCodesPerBlock);
+            const uint32_t length =
+                kCodesPerBlock + kValueUnit * CountBytes(BytesEqual(codes, kRaw));
+            stepping = (BytesEqual(codes, kEndOfBlock) | BytesEqual(codes, kSkip)) == 0 &&
+                       size_t(end - at) >= length;
+            if (!stepping) break;
+            at += length;
+            skipped += kCodesPerBlock;
         }
-        singles -= singles > 0;
-        uint64_t codes;
-        std::memcpy(&codes, at, kCodesPerBlock);
-        if ((BytesEqual(codes, kEndOfBlock) | BytesEqual(codes, kSkip)) != 0) break;
-        const uint32_t length = kCodesPerBlock + kValueUnit * CountBytes(BytesEqual(codes, kRaw));
-        if (left() < length) break;
-        at += length;
-        skipped += kCodesPerBlock;
     }
     fAhead.Skip(uint32_t(at - begin));
     fNextBlock = fAhead.Offset();
@@ -460,7 +510,7 @@ uint32_t CompressedSystemFile::SkipFullBlocks(uint32_t cells) {
 }
 
 uint32_t CompressedSystemFile::DecodePlainRuns(unsigned char* out, uint32_t cells) {
-    constexpr uint32_t kRun = kRunBlocks * kCodesPerBlock;
+    constexpr uint32_t kRun = kRunBytes;
     const unsigned char* const ahead = fAhead.Next();
     const uint32_t available = fAhead.Available();
     uint32_t at = 0, done = 0;
@@ -493,8 +543,8 @@ void CompressedSystemFile::DecodeFullBlock(unsigned char* out) const {
 }
 
 template <bool kStore>
-uint32_t CompressedSystemFile::Decode(unsigned char* out, const unsigned char* swapMask) {
-    const uint32_t n = fUnits;
+uint32_t CompressedSystemFile::Decode(unsigned char* out, const unsigned char* swapMask,
+                                      uint32_t n) {
     if (n == 0) return 0;
     uint32_t cell = 0;
     for (;;) {
@@ -509,8 +559,8 @@ uint32_t CompressedSystemFile::Decode(unsigned char* out, const unsigned char* s
             if (cell == n) return n;
         }
         if (fPos >= kCodesPerBlock && !LoadBlock()) {
-            QORA_FILE_CHECK_TEXT(kErrTooShort, cell == 0, "iCell == 0");
-            return 0;
+            QORA_FILE_CHECK_TEXT(kErrTooShort, cell % fUnits == 0, "iCell == 0");
+            return cell;
         }
         if (fFullBlock && fPos == 0 && n - cell >= kCodesPerBlock && !(kStore && swapMask)) {
             if (kStore) DecodeFullBlock(out + kValueUnit * cell);
@@ -582,12 +632,36 @@ void CompressedSystemFile::Position() {
     SparseFileIndex::Entry found = fIndex->Lookup(fRequested);
     Seek(found.position);
     int64_t caseNumber = found.caseNumber;
+    // Cases before the last one are stepped over many at a time, about as
+    // many cells as the index keeps bytes between its entries, and offered
+    // to it at the start of each such stretch. The last case is stepped over
+    // alone, as going back to it needs its start; so is, again, a stretch
+    // the data end in or right after.
+    const int64_t stretch =
+        fUnits == 0
+            ? 1
+            : std::max<int64_t>(1, std::min<int64_t>(fIndex->Spacing(), kMaxStretch) / fUnits);
+    SparseFileIndex::Entry lastStretch = {0, -1};  // position -1: a case stepped over alone since
+    bool alone = false;
     while (caseNumber < fRequested) {
         const int64_t start = Tell();
-        if (Decode<false>(nullptr, nullptr) == 0) break;
+        const int64_t many =
+            alone ? 1 : std::max<int64_t>(1, std::min(fRequested - 1 - caseNumber, stretch));
+        const uint32_t cells = uint32_t(many) * fUnits;
+        if (many > 1) lastStretch = {caseNumber, start};
+        if (cells == 0 || Decode<false>(nullptr, nullptr, cells) < cells) {
+            if (alone || lastStretch.position < 0) break;
+            Seek(lastStretch.position);
+            caseNumber = lastStretch.caseNumber;
+            alone = true;
+            continue;
+        }
         fIndex->Offer(caseNumber, start);
-        fLastCaseStart = start;
-        ++caseNumber;
+        if (many == 1) {
+            fLastCaseStart = start;
+            lastStretch.position = -1;
+        }
+        caseNumber += many;
     }
     fCurrent = fRequested = caseNumber;
 }
@@ -601,7 +675,7 @@ uint32_t CompressedSystemFile::ReadCase(void* units, const unsigned char* swapMa
     fLastCaseStart = start;
     ++fRequested;
     ++fCurrent;
-    const uint32_t n = Decode<true>(static_cast<unsigned char*>(units), swapMask);
+    const uint32_t n = Decode<true>(static_cast<unsigned char*>(units), swapMask, fUnits);
     // At the end the stream still stands before the case it could not read,
     // and the case read last is still the one before it.
     if (n == 0) {

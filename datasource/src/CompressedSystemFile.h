@@ -77,9 +77,14 @@ class CompressedSystemFile {
   private:
     enum : uint32_t { kReadAhead = 64 * 1024, kBlockSize = kCodesPerBlock * (1 + kValueUnit) };
 
+    // The most cells stepped over at once while positioning.
+    enum : uint32_t { kMaxStretch = 1u << 24 };
+
     void Position();
+    // Decodes n cells, or steps over them; the cells, or fewer at the end of
+    // the data, where only a whole number of cases may end.
     template <bool kStore>
-    uint32_t Decode(unsigned char* out, const unsigned char* swapMask);
+    uint32_t Decode(unsigned char* out, const unsigned char* swapMask, uint32_t n);
     bool LoadBlock();
     // Steps over whole blocks in the read-ahead buffer, from a block
     // boundary, while each fills its 8 cells and fewer than cells are left;

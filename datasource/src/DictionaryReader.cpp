@@ -92,12 +92,12 @@ class DictionaryReader {
     // The variable or value label record being read, in buffers that the
     // records of a large dictionary reuse rather than allocate each anew.
     std::string fLabel;
-    // A value label record's pairs: each value's unit, and its label as a
-    // piece of one text, so that a record of many labels costs few blocks.
+    // A value label record's pairs: each value's unit and the size of its
+    // label, the labels one after the other in one text, so that a record of
+    // many labels costs few blocks, and few bytes beside the map made of it.
     struct LabelRead {
         char value[kValueUnit];
         uint8_t size;
-        size_t at;  // in fLabelText
     };
     std::vector<LabelRead> fLabelsRead;
     std::string fLabelText;
@@ -242,7 +242,6 @@ void DictionaryReader::ReadValueLabels() {
         char padded[256];
         ReadExact(padded, ((read.size + 8) / 8) * 8 - 1, "len == paddedLen");
         std::memcpy(read.value, head, kValueUnit);
-        read.at = fLabelText.size();
         fLabelText.append(padded, read.size);
     }
 
@@ -307,6 +306,7 @@ QORA_VLMap DictionaryReader::LabelMap(int type) const {
     QORA_VLMap map(type);
     std::vector<QORA_VLMapImpl::Pair> keyed;
     keyed.reserve(fLabelsRead.size());
+    size_t at = 0;  // the label's place in the text
     for (const LabelRead& read : fLabelsRead) {
         std::string key(read.value, kValueUnit);
         if (type == 0) {
@@ -314,7 +314,8 @@ QORA_VLMap DictionaryReader::LabelMap(int type) const {
         } else {
             key = map.KeyFromText(key.data(), std::min<int>(type, kValueUnit));
         }
-        keyed.emplace_back(std::move(key), std::string_view(fLabelText).substr(read.at, read.size));
+        keyed.emplace_back(std::move(key), std::string_view(fLabelText).substr(at, read.size));
+        at += read.size;
     }
     map.InsertAll(std::move(keyed));
     return map;

@@ -242,23 +242,32 @@ TEST(CompressedRead, MalformedDataRaiseTooShort) {
     EXPECT_EQ(kShort + "nRead", Raised([&] { c.Seek(11); }));  // no block there
 }
 
-// Positioning steps over whole blocks by their control bytes alone: wherever
-// code 0, code 252 or the end of the data falls, it finds the case, or raises
-// the error, that decoding every case before it does.
+// Positioning steps over whole blocks by their control bytes alone, many
+// cases at a time and runs of plain blocks at once, with every coder's way:
+// wherever code 0, code 252 or the end of the data falls, it finds the case,
+// or raises the error, that decoding every case before it does. Some data
+// cross the read-ahead; cases of few cells start at every offset of a block.
 TEST(CompressedRead, PositioningAgreesWithDecodingEveryCase) {
     std::mt19937 rng(3);
-    const unsigned char codes[] = {101, 255, 253, 102, 0, 252};
+    const unsigned char codes[] = {101, 255, 254, 1, 251, 253, 0, 252};
+    const CompressedSystemFile::Coder coders[] = {
+        CompressedSystemFile::Coder::kPortable, CompressedSystemFile::Coder::kSse2,
+        CompressedSystemFile::Coder::kAvx2, CompressedSystemFile::Coder::kAvx512};
     for (int round = 0; round < 300; ++round) {
+        if (!CompressedSystemFile::UseCoder(coders[rng() % 4])) continue;
+        // Most blocks plain, so that runs of them form, or none.
+        const int special = round % 3 == 0 ? 0 : int(rng() % 3) + 1;
         Bytes data;
-        for (int block = int(rng() % 150); block > 0; --block) {
+        for (int block = int(rng() % (round % 10 == 0 ? 12000 : 150)); block > 0; --block) {
             Bytes control(8);
-            for (auto& code : control) code = codes[rng() % (2 + round % 3 * 2)];
+            const bool plain = rng() % 4 != 0;
+            for (auto& code : control) code = codes[rng() % (plain ? 5 : 5 + special)];
             const auto end = std::find(control.begin(), control.end(), 252);
             data.insert(data.end(), control.begin(), control.end());
             data.insert(data.end(), 8 * std::count(control.begin(), end, 253), 7);
         }
         if (round % 4 == 0) data.resize(rng() % (data.size() + 1));
-        const uint32_t units = 8 + rng() % 90;
+        const uint32_t units = 1 + rng() % (round % 2 ? 97 : 12);
         Bytes one(8 * units);
         std::vector<Bytes> cases;
         DataFile all(data);
@@ -266,7 +275,13 @@ TEST(CompressedRead, PositioningAgreesWithDecodingEveryCase) {
         const std::string end = Raised([&] {
             while (sequential.ReadCase(one.data(), nullptr) == units) cases.push_back(one);
         });
-        for (size_t k = 0; k <= cases.size() + 1; ++k) {
+        // Every case of short data, some of long, and beyond the end.
+        std::vector<size_t> targets;
+        const size_t step = 1 + cases.size() / 150;
+        for (size_t k = 0; k <= cases.size() + 1; k += k + 3 > cases.size() ? 1 : step)
+            targets.push_back(k);
+        targets.push_back(cases.size() + 1000);
+        for (const size_t k : targets) {
             DataFile m(data);
             CompressedSystemFile c(units, &m.index, &m.file, kHeader);
             c.SetRequestedCase(int64_t(k));
@@ -277,8 +292,16 @@ TEST(CompressedRead, PositioningAgreesWithDecodingEveryCase) {
                 EXPECT_EQ(cases[k], one) << round << " " << k;
             }
             EXPECT_EQ(k < cases.size() ? units : 0, got) << round << " " << k;
+            // Beyond the end, the last case is the one before.
+            if (k >= cases.size() && end == "nothing" && !cases.empty()) {
+                EXPECT_EQ(int64_t(cases.size()), c.CurrentCase()) << round << " " << k;
+                c.SetRequestedCase(c.CurrentCase() - 1);
+                EXPECT_EQ(units, c.ReadCase(one.data(), nullptr)) << round << " " << k;
+                EXPECT_EQ(cases.back(), one) << round << " " << k;
+            }
         }
     }
+    EXPECT_TRUE(CompressedSystemFile::UseCoder(CompressedSystemFile::BestCoder()));
 }
 
 // A random walk of reads and seeks against a model of where the iterator
@@ -331,6 +354,42 @@ TEST_P(SystemFileIteratorTest, RandomWalkOfReadsAndSeeksFollowsTheModel) {
                 ASSERT_FALSE(it->ReadCase()) << at;
                 ASSERT_FALSE(it->ReadCase()) << at;
                 ASSERT_EQ(source->CaseCount(), n);
+            }
+        }
+    }
+}
+
+// Seeking to cases in a random order, back and forth, reads what reading
+// from the start reads: cases of every width from one unit on (starting at
+// every offset of a block), of coded and raw numbers, blanks and strings,
+// in runs of coded ones, across the read-ahead.
+TEST_P(SystemFileIteratorTest, SeekingToAnyCaseReadsItsValues) {
+    std::mt19937 random(11);
+    for (const int width : {1, 3, 7, 13}) {
+        SysFileBuilder b(std::get<0>(GetParam()));
+        b.Compressed(std::get<1>(GetParam())).String("S", 8);
+        for (int v = 1; v < width; ++v) b.Numeric("N" + std::to_string(v));
+        std::vector<Bytes> expected(60000 / width);  // each case's units in this machine's order
+        for (Bytes& units : expected) {
+            std::vector<Value> row = {random() % 16 ? "" : "AB"};
+            for (int v = 1; v < width; ++v)
+                row.push_back(random() % 32 ? Value(int(random() % 200) - 99)
+                                            : Value(random() % 2 ? random() * 0.5 : kSysmis));
+            b.Case(row);
+            for (const Value& value : row) {
+                const Bytes unit = SysFileBuilder().Unit(value);
+                units.insert(units.end(), unit.begin(), unit.end());
+            }
+        }
+        const auto source = std::make_unique<SystemFileDataSource>(b.WriteTemp().c_str());
+        const std::unique_ptr<QORA_InputCaseIterator> it(source->NewIterator(nullptr));
+        Bytes record(8 * width);
+        for (int step = 0; step < 300; ++step) {
+            const size_t k = random() % (expected.size() + 2);
+            ASSERT_TRUE(it->SeekCase(int64_t(k)));
+            ASSERT_EQ(it->ReadCaseInto(record.data()), k < expected.size()) << width << " " << k;
+            if (k < expected.size()) {
+                EXPECT_EQ(expected[k], record) << width << " " << k;
             }
         }
     }
