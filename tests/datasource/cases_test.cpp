@@ -305,7 +305,8 @@ TEST(CompressedRead, PositioningAgreesWithDecodingEveryCase) {
 }
 
 // A random walk of reads and seeks against a model of where the iterator
-// stands, over every kind of header count: exact, unknown, too high, too low.
+// stands, over every kind of header count: exact, unknown, too high, too low
+// (the header's case size lies alike: the dictionary's is the one read).
 // Enough cases to cross the read-ahead and to fill the sparse index.
 TEST_P(SystemFileIteratorTest, RandomWalkOfReadsAndSeeksFollowsTheModel) {
     const int n = 9000;
@@ -316,6 +317,7 @@ TEST_P(SystemFileIteratorTest, RandomWalkOfReadsAndSeeksFollowsTheModel) {
         b.Compressed(std::get<1>(GetParam()));
         StandardCases(b, n);
         b.header().caseCount = claimed;
+        b.header().caseSize = claimed;
         const auto source = std::make_unique<SystemFileDataSource>(b.WriteTemp().c_str());
         const std::unique_ptr<QORA_InputCaseIterator> it(source->NewIterator(nullptr));
         EXPECT_TRUE(it->CanSeek());
