@@ -185,10 +185,18 @@ def sync_tree(tree):
     """Copies the work tree's files that differ into the mutant tree, with the
     time of the copy, so that everything built from them is built again (a
     run that was killed may have left a mutant there); files that do not
-    differ keep their times, so a second run rebuilds little."""
+    differ keep their times, so a second run rebuilds little. Files gone
+    from the work tree go from the copy too, or a test file that was merged
+    into another would still be built beside it."""
     listed = subprocess.run(["git", "ls-files", "-co", "--exclude-standard", "--"] + TREE_PARTS,
-                            cwd=ROOT, check=True, stdout=subprocess.PIPE, text=True).stdout
-    for rel in listed.split():
+                            cwd=ROOT, check=True, stdout=subprocess.PIPE, text=True).stdout.split()
+    kept = set(listed)
+    for part in TREE_PARTS:
+        for folder, _, names in os.walk(os.path.join(tree, part)):
+            for name in names:
+                if os.path.relpath(os.path.join(folder, name), tree) not in kept:
+                    os.remove(os.path.join(folder, name))
+    for rel in listed:
         src, dst = os.path.join(ROOT, rel), os.path.join(tree, rel)
         if not os.path.isfile(src):
             continue
