@@ -201,7 +201,7 @@ int Convert(const Row& r, double out[4]) {
     return status;
 }
 
-TEST(DateTime, ConversionsAndTheirEdges) {
+TEST(DateTime, ConversionsAndTheirEdgesAndDatesRoundTrip) {
     const int kDateBad = QORA_STATUS_BAD_DATE, kTimeBad = QORA_STATUS_BAD_TIME;
     const Row rows[] = {
         // clang-format off
@@ -253,9 +253,7 @@ TEST(DateTime, ConversionsAndTheirEdges) {
         for (int k = 0; k < outputs; ++k)
             EXPECT_EQ(out[k], untouched ? kU : r.out[k]) << "output " << k;
     }
-}
-
-TEST(DateTime, DatesRoundTripEveryFewDaysUpToTheLast) {
+    // Dates every few days up to the last come back as they went.
     for (double date = 0.0; date <= kLastDate; date += 86400.0 * 37) {
         int day = 0, month = 0, year = 0;
         double back = -1;

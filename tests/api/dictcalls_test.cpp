@@ -265,7 +265,7 @@ class ValueLabels : public WriteHandle {
     }
 };
 
-TEST_F(ValueLabels, SingleLabelsMergeAndLookupsTellNoLabelsFromNoLabel) {
+TEST_F(ValueLabels, SingleLabelsMergeLookupsTellNoLabelsFromNoLabelAndFailuresChangeNothing) {
     EXPECT_EQ(NLabel("n1", 1.0), "-8|");
     ASSERT_EQ(qoraSetVarNValueLabel(h(), "n1", 1.0, "male"), QORA_STATUS_OK);
     ASSERT_EQ(qoraSetVarNValueLabel(h(), "N1", 2.0, "female"), QORA_STATUS_OK);
@@ -275,10 +275,8 @@ TEST_F(ValueLabels, SingleLabelsMergeAndLookupsTellNoLabelsFromNoLabel) {
          {std::pair{1.0, "0|man"}, {2.0, "0|female"}, {3.0, "-9|"}, {4.0, "0|"}})
         EXPECT_EQ(NLabel("n1", value), expected) << value;
     EXPECT_EQ(NLabel("n2", 1.0), "-8|");
-}
 
-// Failed calls name the fault, clear their outputs and change nothing.
-TEST_F(ValueLabels, Statuses) {
+    // Failed calls name the fault, clear their outputs and change nothing.
     double* values = reinterpret_cast<double*>(this);
     char** labels = reinterpret_cast<char**>(this);
     char** strings = labels;
@@ -290,11 +288,12 @@ TEST_F(ValueLabels, Statuses) {
         {qoraSetVarNValueLabel(h(), "zz", 1.0, "x"), QORA_STATUS_VAR_NOT_FOUND},
         {qoraSetVarCValueLabel(h(), nullptr, "a", "x"), QORA_STATUS_VAR_NOT_FOUND},
         {qoraGetVarNValueLabelLong(h(), "n1", 1.0, label, 0, nullptr), QORA_STATUS_BAD_FILE_HANDLE},
-        {qoraGetVarNValueLabels(h(), "n1", &values, &labels, &count), QORA_WARN_NO_LABELS},
+        {qoraGetVarNValueLabels(h(), "n2", &values, &labels, &count), QORA_WARN_NO_LABELS},
         {values == nullptr && labels == nullptr && count == 0, 1},
         {qoraGetVarCValueLabels(h(), "n1", &strings, &labels, &count), QORA_STATUS_STRING_REQUIRED},
     });
     EXPECT_EQ(NLabel("s8", 1.0) + CLabel("n1", "a") + CLabel("zz", "a"), "14|15|12|");
+    EXPECT_EQ(NLabel("n1", 1.0), "0|man");
 }
 
 // Stored labels keep 120 bytes, the short getters hand out 60, cut at whole

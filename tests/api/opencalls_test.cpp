@@ -192,10 +192,11 @@ TEST(WriteAccess, StatusesFollowModeAndCommitment) {
 }
 
 // The set calls refuse what names no variable, or one of the other type,
-// both when the call starts a case and when one is under way.
+// both when the call starts a case and when one is under way; a file
+// without variables takes no case, as none could be read back.
 TEST(WriteAccess, SetCallsCheckTheVariable) {
-    fixture::SysFileBuilder b;
-    OpenHandle append;
+    fixture::SysFileBuilder b, none;
+    OpenHandle append, empty;
     ASSERT_EQ(qoraOpenAppend(BuiltFile(b, 0).c_str(), append.out()), QORA_STATUS_OK);
     for (double bad : {0.99, -0.5, 3.0, 4294967297.0, HUGE_VAL, std::nan("")}) {
         ASSERT_EQ(qoraCommitCaseRecord(append.get()), QORA_STATUS_OK);  // no case under way
@@ -206,6 +207,10 @@ TEST(WriteAccess, SetCallsCheckTheVariable) {
     }
     EXPECT_EQ(qoraSetValueNumeric(append.get(), 2.9, 1.0), QORA_STATUS_NUMERIC_REQUIRED);
     EXPECT_EQ(qoraSetValueChar(append.get(), 1.9, "a"), QORA_STATUS_STRING_REQUIRED);
+    ASSERT_EQ(qoraOpenAppend(none.WriteTemp().c_str(), empty.out()), QORA_STATUS_OK);
+    const double unit = 0;
+    EXPECT_EQ(qoraCommitCaseRecord(empty.get()), QORA_STATUS_NO_VARIABLES);
+    EXPECT_EQ(qoraWholeCaseOut(empty.get(), &unit), QORA_STATUS_NO_VARIABLES);
 }
 
 // Failing writes give the calls' statuses; closing never crashes and never
@@ -252,16 +257,6 @@ TEST(WriteFailures, FailedWritesReportTheirStatus) {
     EXPECT_EQ(count, 3);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(qoraReadCaseRecord(read.get()), QORA_STATUS_OK);
     EXPECT_EQ(qoraReadCaseRecord(read.get()), QORA_WARN_END_OF_FILE);
-}
-
-// A file without variables takes no case, as none could be read back.
-TEST(WriteFailures, AFileWithoutVariablesTakesNoCase) {
-    fixture::SysFileBuilder b;
-    OpenHandle append;
-    ASSERT_EQ(qoraOpenAppend(b.WriteTemp().c_str(), append.out()), QORA_STATUS_OK);
-    const double unit = 0;
-    EXPECT_EQ(qoraCommitCaseRecord(append.get()), QORA_STATUS_NO_VARIABLES);
-    EXPECT_EQ(qoraWholeCaseOut(append.get(), &unit), QORA_STATUS_NO_VARIABLES);
 }
 
 // Appending, whether the header knows the count or not and whether the
@@ -320,13 +315,6 @@ std::string Text(int i) {
            std::string(size_t(i % 20), '*');
 }
 
-// Defines the dictionary unless it came from another file; false on any failure.
-bool Define(int h, bool compressed) {
-    return qoraSetVarName(h, "n", 0) == 0 && qoraSetVarName(h, "s", 40) == 0 &&
-           qoraSetVarLabel(h, "n", "A number") == 0 &&
-           qoraSetCompression(h, compressed ? 1 : 0) == 0;
-}
-
 // Even cases value by value, odd ones as whole cases. A caller may go on
 // after a failure; no case may then land out of its place.
 bool WriteCases(int h, int from, int count) {
@@ -380,7 +368,10 @@ struct Session {
 bool WriteFile(const std::string& path, bool compressed, int cases) {
     int h = -1;
     if (qoraOpenWrite(path.c_str(), &h) != 0) return false;
-    const bool ok = Define(h, compressed) && qoraCommitHeader(h) == 0 && WriteCases(h, 0, cases);
+    const bool ok = qoraSetVarName(h, "n", 0) == 0 && qoraSetVarName(h, "s", 40) == 0 &&
+                    qoraSetVarLabel(h, "n", "A number") == 0 &&
+                    qoraSetCompression(h, compressed ? 1 : 0) == 0 && qoraCommitHeader(h) == 0 &&
+                    WriteCases(h, 0, cases);
     return qoraCloseWrite(h) == 0 && ok;
 }
 
@@ -403,8 +394,8 @@ std::vector<Session> Sessions(bool compressed) {
     };
     auto copy = [](const std::string& dir) {
         int h = -1;
-        const std::string dict = dir + "/dict.qsf";
-        if (qoraOpenWriteCopy((dir + "/out.qsf").c_str(), dict.c_str(), &h) != 0) return false;
+        const std::string out = dir + "/out.qsf", dict = dir + "/dict.qsf";
+        if (qoraOpenWriteCopy(out.c_str(), dict.c_str(), &h) != 0) return false;
         const bool ok = qoraCommitHeader(h) == 0 && WriteCases(h, 0, kAdded);
         return qoraCloseWrite(h) == 0 && ok;
     };
@@ -442,9 +433,7 @@ void Sweep(const Session& session, const qora::FileFault& kind) {
             EXPECT_EQ(claimed, session.allCases) << where;
         } else {
             EXPECT_GE(read, session.keptCases) << where;
-            if (read >= 0) {
-                EXPECT_LE(claimed, read) << where;
-            }
+            EXPECT_TRUE(read < 0 || claimed <= read) << where << ": claims " << claimed;
         }
         if (!fired || ::testing::Test::HasFailure()) return;
     }
