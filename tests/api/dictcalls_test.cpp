@@ -531,9 +531,7 @@ TEST(ExtrasCalls, Statuses) {
     char* out = nullptr;
     qoraMultRespDef* def = reinterpret_cast<qoraMultRespDef*>(&x);
     const char* const once[] = {"q1", nullptr};
-    const char* const twice[] = {"q1", " Q1"};
-    const char* const mixed[] = {"q1", "s1"};
-    const char *const badSubscript[] = {"a[x]"}, *const lastSubscript[] = {"a[65535]"};
+    using Names = std::vector<const char*>;
     const char* const fileOnly[] = {"$VD.SRule"};  // reserved for the file's list only
     char** names = nullptr;
     qoraMultRespDef disagreeing{};
@@ -564,8 +562,8 @@ TEST(ExtrasCalls, Statuses) {
         {qoraAddMultRespDefC(a, "$a", "", 0, nullptr, kNumbers, 2), 30},
         {qoraAddMultRespDefC(w, "cat", "", 0, nullptr, kNumbers, 2), 71},
         {qoraAddMultRespDefC(w, "$one", "", 0, nullptr, kNumbers, 1), 70},
-        {qoraAddMultRespDefC(w, "$mix", "", 0, nullptr, mixed, 2), 70},
-        {qoraAddMultRespDefC(w, "$twice", "", 0, nullptr, twice, 2), 70},
+        {qoraAddMultRespDefC(w, "$mix", "", 0, nullptr, Names{"q1", "s1"}.data(), 2), 70},
+        {qoraAddMultRespDefC(w, "$twice", "", 0, nullptr, Names{"q1", " Q1"}.data(), 2), 70},
         {qoraAddMultRespDefC(w, "$empty", "", 1, "", kStrings, 2), 70},
         {qoraAddMultRespDefExt(w, &disagreeing), 70},
         {qoraAddMultRespDefExt(w, &labelled), 70},
@@ -577,8 +575,8 @@ TEST(ExtrasCalls, Statuses) {
         {qoraAddFileAttribute(w, "$Other", -1, "t"), 75},
         {qoraAddVarAttribute(w, "q1", "$ODBC.Type", -1, "t"), 0},
         {qoraSetFileAttributes(w, nullptr, nullptr, 1), 76},
-        {qoraSetFileAttributes(w, badSubscript, badSubscript, 1), 75},
-        {qoraSetFileAttributes(w, lastSubscript, lastSubscript, 1), 0},
+        {qoraSetFileAttributes(w, Names{"a[x]"}.data(), Names{"a[x]"}.data(), 1), 75},
+        {qoraSetFileAttributes(w, Names{"a[65535]"}.data(), Names{"a[65535]"}.data(), 1), 0},
         {qoraSetFileAttributes(w, fileOnly, fileOnly, 1), 0},
         {qoraSetVarAttributes(w, "q1", fileOnly, fileOnly, 1), 75},
         {qoraGetVarAttributes(r, "nope", &names, &names, &x), 12},

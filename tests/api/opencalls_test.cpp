@@ -108,13 +108,13 @@ TEST(OpenWrite, GivesAnUncommittedWriteHandleAndCreatesNothingYet) {
 
 TEST(OpenWrite, RefusesUnwritablePathsAndLeavesExistingFilesAlone) {
     fixture::TempDir dir;
-    for (const std::string& path : {dir.Path() + "/no/such/dir/x.qsf", dir.Path()}) {
+    const std::string missing = dir.Path() + "/no/such/dir/x.qsf";
+    for (const char* path : {missing.c_str(), dir.Path().c_str(), (const char*)nullptr}) {
         int handle = 4;
-        EXPECT_EQ(qoraOpenWrite(path.c_str(), &handle), QORA_STATUS_CANNOT_OPEN) << path;
+        EXPECT_EQ(qoraOpenWrite(path, &handle), QORA_STATUS_CANNOT_OPEN) << (path ? path : "null");
         EXPECT_EQ(handle, -1);
     }
     int handle = 4;
-    EXPECT_EQ(qoraOpenWrite(nullptr, &handle), QORA_STATUS_CANNOT_OPEN);
     const std::string absent = dir.Path() + "/absent.qsf";
     EXPECT_EQ(qoraOpenWriteCopy((dir.Path() + "/c.qsf").c_str(), absent.c_str(), &handle),
               QORA_STATUS_CANNOT_OPEN);
