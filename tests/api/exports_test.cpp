@@ -4,11 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -18,6 +16,7 @@
 
 #include "api_handles.h"
 #include "qoraio32.h"
+#include "run_tool.h"
 #include "sysfile_builder.h"
 
 namespace {
@@ -119,11 +118,9 @@ TEST(ExportTable, LibraryExportsExactlyTheBuiltPlainNames) {
     std::set<std::string> built, exported;
     for (const Call& call : kCalls)
         if (call.built) built.insert(call.plain);
-    std::unique_ptr<FILE, int (*)(FILE*)> nm(
-        popen("nm -D --defined-only '" QORA_LIBRARY_PATH "'", "r"), pclose);
-    ASSERT_TRUE(nm);
-    char line[512];
-    while (std::fgets(line, sizeof line, nm.get())) {
+    std::istringstream lines(
+        fixture::RunTool("nm -D --defined-only '" QORA_LIBRARY_PATH "'").output);
+    for (std::string line; std::getline(lines, line);) {
         std::istringstream fields(line);
         std::string address, type, name;
         if (!(fields >> address >> type >> name)) continue;

@@ -72,16 +72,9 @@ class Generator {
         static const int kTypes[] = {0, 0, 0, 1, 8, 9, 20, 255, 256, 600, 2000, 32767};
         int type = kTypes[Int(0, 11)];
         while (type > widest) type = kTypes[Int(0, 11)];
-        Spec s{Name(prefixes),
-               type,
-               Int(0, 1) ? Text(Int(1, 200), "label text ") : "",
-               Int(1, 3),
-               Int(0, 2),
-               Int(1, 80),
-               0,
-               {0, 0, 0},
-               "",
-               {}};
+        std::string name = Name(prefixes);
+        std::string label = Int(0, 1) ? Text(Int(1, 200), "label text ") : "";
+        Spec s{name, type, label, Int(1, 3), Int(0, 2), Int(1, 80), 0, {0, 0, 0}, "", {}};
         if (s.type == 0) {
             s.missingCount = Int(-3, 3);
             if (s.missingCount == -1) s.missingCount = 0;
@@ -227,8 +220,7 @@ void Describe(fixture::SysFileBuilder& b, const Dataset& d, const std::string& e
         std::vector<std::pair<fixture::Value, std::string>> pairs;
         fixture::LongValueLabels wide{s.name, s.type, {}};
         for (const auto& [value, label] : s.labels) {
-            if (s.type == 0) pairs.emplace_back(std::stod(value), label);
-            if (s.type > 0) pairs.emplace_back(value, label);
+            pairs.emplace_back(s.type ? fixture::Value(value) : std::stod(value), label);
             if (s.type > 8)
                 wide.labels.emplace_back(value + std::string(size_t(s.type) - value.size(), ' '),
                                          label);

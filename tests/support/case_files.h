@@ -28,9 +28,8 @@ inline auto AllDataForms() {
 // of width 12 (blank in case 3), Y fractions (raw), system-missing in case 2.
 inline double ExpectedX(int i) { return i; }
 inline std::string ExpectedS(int i) {
-    return i == 3
-               ? std::string(12, ' ')
-               : "case " + std::to_string(i) + std::string(12 - 5 - std::to_string(i).size(), ' ');
+    std::string s = i == 3 ? "" : "case " + std::to_string(i);
+    return s.append(12 - s.size(), ' ');
 }
 inline double ExpectedY(int i) { return i == 2 ? kSysmis : i * 1e10 + 0.25; }
 
