@@ -6,12 +6,9 @@
 // variable sets records: forms written and read back, malformed lines, records
 // merged, sets losing absent names. The text form of attributes as the records
 // hold it: read, written, malformed and mangled, and multibyte names.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <optional>
 #include <random>
-#include <string>
 #include <string_view>
 #include <tuple>
 
@@ -20,9 +17,10 @@
 #include "dictionary_source.h"
 #include "dserror.h"
 #include "namerules.h"
-#include "qoramb.h"
 #include "valuelabelmap.h"
 #include "variable.h"
+
+using namespace std::string_literals;
 
 namespace {
 
@@ -179,13 +177,8 @@ TEST(VariableSetTidy, AsTheWholeSetsWouldBe) {
 TEST(VariableTest, KeysAndMissingValuesFollowTheirOwnCopy) {
     fixture::Utf8Mode utf8;
     // A name as long as a key is its own key in upper case, and no longer.
-    const std::string names[] = {"",
-                                 "v1",
-                                 "ABC",
-                                 "caf\xc3\xa9",
-                                 "\xc3\xa9t\xc3\xa9_x",
-                                 std::string(kKeySize, 'q'),
-                                 std::string(200, 'q')};
+    std::vector<std::string> names = {"", "v1", "ABC", "caf\xc3\xa9", "\xc3\xa9t\xc3\xa9_x"};
+    names.insert(names.end(), {std::string(kKeySize, 'q'), std::string(200, 'q')});
     const std::string other = "Other\xc3\xa9";
     const double one = 1, two = 2;
     for (const std::string& name : names) {
@@ -281,17 +274,8 @@ TEST(AttributesTest, TextFormBytesAndRoundTrip) {
     ASSERT_TRUE(Parse(b, text, &pos));
     EXPECT_EQ(pos, text.size());
     EXPECT_EQ(b.ToText(), text);
-
-    ASSERT_TRUE(Parse(b, "a('1'\n)/b('2'\n)", &pos));  // "/" ends the text
-    EXPECT_EQ(pos, 7u);
-    EXPECT_EQ(b.ToText(), "a('1'\n)");
-    ASSERT_TRUE(Parse(b, std::string("a('x\0y'\n)", 9)));
-    EXPECT_EQ(b.ValuesAt(0)[0], std::string("x\0y", 3));
     EXPECT_TRUE(b.FromText(nullptr, 5));
     EXPECT_EQ(b.Size(), 0);
-    // Names failing the rules are dropped when reading.
-    ASSERT_TRUE(Parse(b, "dot.('1'\n)under_('2'\n)9x('3'\n)$Own('4'\n)ok('5'\n)none()"));
-    EXPECT_EQ(b.ToText(), "$Own('4'\n)ok('5'\n)");
 }
 
 // Entries made when first asked for read as those made at once (a repeated
@@ -318,25 +302,32 @@ TEST(AttributesTest, EntriesMadeLaterReadAsMadeAtOnce) {
     }
 }
 
-TEST(AttributesTest, MalformedTextFailsAndLeavesTargetUnchanged) {
-    // The text, and where the parse stopped.
-    const std::pair<const char*, size_t> cases[] = {
+// A text read into a set that holds kept('v'): where the parse stopped and the
+// set after it, replaced whole, or unchanged when the text is malformed.
+TEST(AttributesTest, ReadingReplacesTheSetOrLeavesItUnchanged) {
+    const std::string kept = "kept('v'\n)";
+    const std::tuple<std::string, size_t, std::string> cases[] = {
         // clang-format off
-        {"a('1\n)", 2}, {"a('1'", 2},          // no closing quote before the newline; no newline
-        {"a('1'\n", 2}, {"a(", 0},             // the newline or "(" is the last byte
-        {"('1'\n)", 0}, {"abc", 0},            // an empty name; no "("
-        {"a(x'\n)", 2}, {"a('\n)", 2},         // no opening quote; a newline right after it
-        {"a('1'\n'2'\n", 6}, {"a('1'\n)b", 7},  // no ")"; a trailing name without "("
+        {"a('1'\n)/b('2'\n)", 7, "a('1'\n)"},  // "/" ends the text
+        {"a('x\0y'\n)"s, 9, "a('x\0y'\n)"s},
+        // Names failing the rules are dropped.
+        {"dot.('1'\n)under_('2'\n)9x('3'\n)$Own('4'\n)ok('5'\n)none()", 54,
+         "$Own('4'\n)ok('5'\n)"},
+        // No closing quote before the newline; no newline; the newline or "(" is the last byte.
+        {"a('1\n)", 2, kept}, {"a('1'", 2, kept}, {"a('1'\n", 2, kept}, {"a(", 0, kept},
+        // An empty name; no "("; no opening quote; a newline right after it.
+        {"('1'\n)", 0, kept}, {"abc", 0, kept}, {"a(x'\n)", 2, kept}, {"a('\n)", 2, kept},
+        {"a('1'\n'2'\n", 6, kept}, {"a('1'\n)b", 7, kept},  // no ")"; a name without "("
         // clang-format on
     };
-    for (const auto& [text, where] : cases) {
+    for (const auto& [text, where, after] : cases) {
         SCOPED_TRACE(text);
         Attributes target;
         target.Set("kept", {"v"});
         size_t pos = 999;
-        EXPECT_FALSE(Parse(target, text, &pos));
+        EXPECT_EQ(Parse(target, text, &pos), after != kept);
         EXPECT_EQ(pos, where);
-        EXPECT_EQ(target.ToText(), "kept('v'\n)");
+        EXPECT_EQ(target.ToText(), after);
     }
 }
 
