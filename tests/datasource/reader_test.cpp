@@ -299,7 +299,6 @@ TEST_P(Reader, SetsLoseMembersTheFileDoesNotHave) {
     gone.TextExtension(kMultRespExtension, "$none=C 1 X GONE\n");
     gone.ExtendedMultipleResponseSets({"$C=E 1 2 10 2 CC A"});
     gone.VariableSets({"g= A", "G= A"});
-    source.reset();
     source = OpenFixture(gone);
     EXPECT_FALSE(source->HasExtension(kMultRespExtension));
     EXPECT_EQ(source->GetExtension(kVariableSetExtension).Impl()->Content(), "G= A\n");
@@ -485,14 +484,13 @@ TEST_P(Reader, RecordFaults) {
     Fails(kErrTooShort, "len == 8*abs(code)", [](B& c) { c.Numeric("X").MissingRaw(3, {1.0}); });
 
     auto labels = [&](long number, const char* condition, auto change) {
-        ValueLabelSet set;
-        set.labels = {{1.0, "One"}};
-        set.slots = {4};
-        change(set);
-        SysFileBuilder c(GetParam());
-        c.String("S", 20);
-        c.Numeric("N");
-        EXPECT_FAILS(c.ValueLabels(set), number, condition);
+        Fails(number, condition, [&](B& c) {
+            c.String("S", 20);
+            c.Numeric("N");
+            ValueLabelSet set{{{1.0, "One"}}, {4}};
+            change(set);
+            c.ValueLabels(set);
+        });
     };
     labels(kErrTooShort, "len == header.size()",
            [](ValueLabelSet& s) { s.labelCount = 0x7FFFFFFF; });
