@@ -221,11 +221,8 @@ TEST(VLMapTest, KeysThatReadAsNaNStayFindable) {
     for (int round = 0; round < 2; ++round)
         for (const char* t : texts) map.Insert(std::string(t, 8).data(), t);
     EXPECT_EQ(map.Count(), 5);
-    for (const char* t : texts) {
-        const std::optional<std::string_view> label = map.Lookup(std::string(t, 8).data());
-        ASSERT_TRUE(label);
-        EXPECT_EQ(*label, t);
-    }
+    for (const char* t : texts)
+        EXPECT_EQ(map.Lookup(std::string(t, 8).data()), std::optional<std::string_view>(t));
     map.Insert(std::nan(""), "nan");
     EXPECT_EQ(*map.Lookup(std::nan("")), "nan");
     // The two zeros are two keys, whichever comes first.
@@ -356,7 +353,8 @@ TEST(AttributesTest, MangledTextNeverReadsOutside) {
 // Small sets are searched in order, large ones through an index: both find
 // a name ignoring case (beyond ASCII too), keep a namesake in the first one's
 // place, set a value by position in place and find every name after a removal.
-TEST(AttributesTest, SmallAndLargeSetsFindNamesAlike) {
+// Multibyte names are checked whole.
+TEST(AttributesTest, SmallAndLargeSetsFindMultibyteNamesAlike) {
     fixture::Utf8Mode utf8;
     auto lower = [](int i) { return "n" + std::to_string(i) + "\xc3\xa9"; };
     auto upper = [](int i) { return "N" + std::to_string(i) + "\xc3\x89"; };
@@ -379,16 +377,13 @@ TEST(AttributesTest, SmallAndLargeSetsFindNamesAlike) {
         for (int i = 1; i < n; ++i) EXPECT_EQ(a.IndexOf(lower(i)), i - 1);
         EXPECT_EQ(a.IndexOf(lower(0)), -1);
     }
-}
-
-TEST(AttributesTest, MultibyteNamesInUtf8Mode) {
-    fixture::Utf8Mode utf8;
+    // A name with a character cut short or a stray trail byte is refused, and
+    // dropped when read.
     auto check = [](const std::string& s) { return Attributes::CheckName(s.data(), s.size()); };
     EXPECT_EQ(check("\xc3\xa9t\xc3\xa9"), 0);
-    EXPECT_EQ(check("a\xc3"), 4);  // a character cut short
-    EXPECT_EQ(check("a\xa9"), 4);  // a stray trail byte
+    EXPECT_EQ(check("a\xc3"), 4);
+    EXPECT_EQ(check("a\xa9"), 4);
     Attributes a;
     EXPECT_TRUE(Parse(a, "\xc3\xa9t\xc3\xa9('1'\n)a\xc3('2'\n)"));
-    EXPECT_EQ(a.Size(), 1);
-    EXPECT_EQ(a.IndexOf("\xc3\x89T\xc3\x89"), 0);  // case ignored beyond ASCII
+    EXPECT_EQ(a.ToText(), "\xc3\xa9t\xc3\xa9('1'\n)");
 }
