@@ -1,17 +1,14 @@
 // Case data: the codes both compressing encoders write and malformed
 // compressed data; reading the cases of files in both byte orders, raw and
-// compressed, in a random walk of reads and seeks against a model.
-#include <gtest/gtest.h>
-
+// compressed, in a random walk of reads and seeks against a model. The
+// buffered file stream under them: mixed sizes, the end of a short file, and
+// append.
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <limits>
-#include <memory>
 #include <random>
-#include <string>
-#include <tuple>
-#include <vector>
 
 #include "CompressedSystemFile.h"
 #include "SystemFileDataSource.h"
@@ -202,40 +199,41 @@ TEST(CompressedCodes, EveryCoderWritesTheBytesOfThePortableOne) {
     EXPECT_TRUE(CompressedSystemFile::UseCoder(CompressedSystemFile::BestCoder()));
 }
 
-// 252 at the start, in the middle and at the end of blocks ends them; the
-// codes after it (253 among them) have no raw values. Code 0 fills no cell,
-// also where a whole case of eight cells could be taken from one block.
-TEST(CompressedRead, Code252EndsItsBlock) {
-    Bytes data = {101, 252, 253, 253, 102, 102, 102, 102, 252, 253, 253, 253,
-                  253, 253, 253, 253, 103, 253, 104, 105, 106, 107, 108, 252};
+// The cases decoded, or the error raised. 252 at the start, in the middle and
+// at the end of blocks ends them; the codes after it (253 among them) have no
+// raw values. Code 0 fills no cell, also where a whole case of eight cells
+// could be taken from one block.
+TEST(CompressedRead, Code252EndsTheDataAndDataCutShortRaiseTooShort) {
+    Bytes at252 = {101, 252, 253, 253, 102, 102, 102, 102, 252, 253, 253, 253,
+                   253, 253, 253, 253, 103, 253, 104, 105, 106, 107, 108, 252};
     const Bytes quarter = SysFileBuilder().Unit(0.25);
-    data.insert(data.end(), quarter.begin(), quarter.end());
-    std::vector<Bytes> expect;
-    for (double x : {1.0, 3.0, 0.25, 4.0, 5.0, 6.0, 7.0, 8.0})
-        expect.push_back(SysFileBuilder().Unit(x));
-    EXPECT_EQ(expect, DecodeAll(1, data));
-    Bytes eight;
-    for (int i : {0, 3, 4, 5, 6, 7, 0, 1})
-        eight.insert(eight.end(), expect[i].begin(), expect[i].end());
-    EXPECT_EQ(std::vector<Bytes>{eight},
-              DecodeAll(8, {101, 104, 105, 0, 106, 107, 108, 101, 103, 252, 0, 0, 0, 0, 0, 0}));
-    EXPECT_TRUE(DecodeAll(2, Bytes(64, 0)).empty());
-    EXPECT_TRUE(DecodeAll(2, Bytes(64, 252)).empty());
-}
-
-TEST(CompressedRead, MalformedDataRaiseTooShort) {
+    at252.insert(at252.end(), quarter.begin(), quarter.end());
     Bytes raws = {253, 253, 0, 0, 0, 0, 0, 0};  // two raws announced, 1.5 present
     raws.insert(raws.end(), 12, 0);
-    const std::tuple<uint32_t, Bytes, const char*> rows[] = {
+    const std::tuple<uint32_t, Bytes, std::vector<double>, std::string> rows[] = {
+        {1, at252, {1, 3, 0.25, 4, 5, 6, 7, 8}, "nothing"},
+        {8,
+         {101, 104, 105, 0, 106, 107, 108, 101, 103, 252, 0, 0, 0, 0, 0, 0},
+         {1, 4, 5, 6, 7, 8, 1, 3},
+         "nothing"},
+        {2, Bytes(64, 0), {}, "nothing"},
+        {2, Bytes(64, 252), {}, "nothing"},
         // The data stop after 3 of a case's 5 cells.
-        {5, {101, 102, 103, 0, 0, 0, 0, 0}, "iCell == 0"},
-        {5, {101, 102, 103, 252, 101, 101, 101, 101}, "iCell == 0"},
+        {5, {101, 102, 103, 0, 0, 0, 0, 0}, {}, kShort + "iCell == 0"},
+        {5, {101, 102, 103, 252, 101, 101, 101, 101}, {}, kShort + "iCell == 0"},
         // Control bytes cut short, at the start and after whole cases.
-        {1, {101, 102, 103}, "nRead == 0"},
-        {1, {101, 101, 101, 101, 101, 101, 101, 101, 101}, "nRead == 0"},
-        {1, raws, "nRead == nu*sizeof(OBS)"}};
-    for (const auto& [units, data, condition] : rows)
-        EXPECT_EQ(kShort + condition, Raised([&] { DecodeAll(units, data); }));
+        {1, {101, 102, 103}, {}, kShort + "nRead == 0"},
+        {1, {101, 101, 101, 101, 101, 101, 101, 101, 101}, {}, kShort + "nRead == 0"},
+        {1, raws, {}, kShort + "nRead == nu*sizeof(OBS)"}};
+    for (const auto& [units, data, numbers, raised] : rows) {
+        std::vector<Bytes> cases, expected(numbers.size() / units);
+        for (size_t i = 0; i < numbers.size(); ++i) {
+            const Bytes unit = SysFileBuilder().Unit(numbers[i]);
+            expected[i / units].insert(expected[i / units].end(), unit.begin(), unit.end());
+        }
+        EXPECT_EQ(raised, Raised([&] { cases = DecodeAll(units, data); })) << units;
+        EXPECT_EQ(expected, cases) << units;
+    }
 
     DataFile m({101, 0, 0, 0, 0, 0, 0, 0});
     CompressedSystemFile c(1, &m.index, &m.file, kHeader);
@@ -395,4 +393,59 @@ TEST_P(SystemFileIteratorTest, SeekingToAnyCaseReadsItsValues) {
             }
         }
     }
+}
+
+TEST(FileStream, WriteReadBackMixedSizes) {
+    fixture::TempDir dir;
+    const std::string path = dir.Path() + "/m";
+    std::vector<char> expect;
+    {
+        QORA_FileStream s(path.c_str(), "w+b");
+        for (size_t n : {3u, 4093u, 1u, 9000u, 4096u, 200u, 4095u, 5000u}) {
+            std::vector<char> part(n);
+            for (size_t i = 0; i < n; ++i) part[i] = static_cast<char>((i * 7 + n) % 251);
+            ASSERT_EQ(n, s.Write(part.data(), static_cast<uint32_t>(n)));
+            expect.insert(expect.end(), part.begin(), part.end());
+        }
+        // Seek from the end counts the buffered bytes past the device's end.
+        ASSERT_EQ(0, s.Seek(0, SEEK_END));
+        EXPECT_EQ(int64_t(expect.size()), s.Tell());
+        // Rewrite inside data already on the device, then read everything back.
+        s.Seek(4000, SEEK_SET);
+        s.Write("xyz", 3);
+        std::memcpy(expect.data() + 4000, "xyz", 3);
+        s.Seek(0, SEEK_SET);
+        std::vector<char> back(expect.size() + 10);
+        EXPECT_EQ(expect.size(), s.Read(back.data(), static_cast<uint32_t>(back.size())));
+        back.resize(expect.size());
+        EXPECT_EQ(expect, back);
+        // Inside a block and just short of a buffer: the read takes two refills.
+        const uint32_t n = QORA_FileStream::kBufferSize - 1;
+        s.Seek(100, SEEK_SET);
+        ASSERT_EQ(n, s.Read(back.data(), n));
+        EXPECT_TRUE(std::equal(back.begin(), back.begin() + n, expect.begin() + 100));
+    }
+    EXPECT_EQ(std::string(expect.begin(), expect.end()), fixture::FileText(path));
+}
+
+// A short file read twice: the second read finds the block at 0 again, so the
+// stream is not at its end. Appending starts at the end of what is there.
+TEST(FileStream, ShortFileReadTwiceThenAppendedTo) {
+    fixture::TempDir dir;
+    const std::string path = dir.Path() + "/three";
+    std::ofstream(path, std::ios::binary) << "abc";
+    {
+        QORA_FileStream s(path.c_str(), "rb");
+        char buffer[10];
+        EXPECT_EQ(s.Read(buffer, 10), 3u);
+        EXPECT_EQ(s.Read(buffer, 10), 0u);
+        EXPECT_FALSE(s.AtEnd());
+        EXPECT_EQ(3, s.Tell());
+    }
+    {
+        QORA_FileStream s(path.c_str(), "ab");
+        EXPECT_EQ(3, s.Tell());
+        s.Write("end", 3);
+    }
+    EXPECT_EQ(fixture::FileText(path), "abcend");
 }

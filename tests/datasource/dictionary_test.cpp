@@ -6,12 +6,9 @@
 // variable sets records: forms written and read back, malformed lines, records
 // merged, sets losing absent names. The text form of attributes as the records
 // hold it: read, written, malformed and mangled, and multibyte names.
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <optional>
 #include <random>
-#include <string>
 #include <string_view>
 #include <tuple>
 
@@ -20,9 +17,10 @@
 #include "dictionary_source.h"
 #include "dserror.h"
 #include "namerules.h"
-#include "qoramb.h"
 #include "valuelabelmap.h"
 #include "variable.h"
+
+using namespace std::string_literals;
 
 namespace {
 
@@ -179,13 +177,8 @@ TEST(VariableSetTidy, AsTheWholeSetsWouldBe) {
 TEST(VariableTest, KeysAndMissingValuesFollowTheirOwnCopy) {
     fixture::Utf8Mode utf8;
     // A name as long as a key is its own key in upper case, and no longer.
-    const std::string names[] = {"",
-                                 "v1",
-                                 "ABC",
-                                 "caf\xc3\xa9",
-                                 "\xc3\xa9t\xc3\xa9_x",
-                                 std::string(kKeySize, 'q'),
-                                 std::string(200, 'q')};
+    std::vector<std::string> names = {"", "v1", "ABC", "caf\xc3\xa9", "\xc3\xa9t\xc3\xa9_x"};
+    names.insert(names.end(), {std::string(kKeySize, 'q'), std::string(200, 'q')});
     const std::string other = "Other\xc3\xa9";
     const double one = 1, two = 2;
     for (const std::string& name : names) {
@@ -228,11 +221,8 @@ TEST(VLMapTest, KeysThatReadAsNaNStayFindable) {
     for (int round = 0; round < 2; ++round)
         for (const char* t : texts) map.Insert(std::string(t, 8).data(), t);
     EXPECT_EQ(map.Count(), 5);
-    for (const char* t : texts) {
-        const std::optional<std::string_view> label = map.Lookup(std::string(t, 8).data());
-        ASSERT_TRUE(label);
-        EXPECT_EQ(*label, t);
-    }
+    for (const char* t : texts)
+        EXPECT_EQ(map.Lookup(std::string(t, 8).data()), std::optional<std::string_view>(t));
     map.Insert(std::nan(""), "nan");
     EXPECT_EQ(*map.Lookup(std::nan("")), "nan");
     // The two zeros are two keys, whichever comes first.
@@ -281,17 +271,8 @@ TEST(AttributesTest, TextFormBytesAndRoundTrip) {
     ASSERT_TRUE(Parse(b, text, &pos));
     EXPECT_EQ(pos, text.size());
     EXPECT_EQ(b.ToText(), text);
-
-    ASSERT_TRUE(Parse(b, "a('1'\n)/b('2'\n)", &pos));  // "/" ends the text
-    EXPECT_EQ(pos, 7u);
-    EXPECT_EQ(b.ToText(), "a('1'\n)");
-    ASSERT_TRUE(Parse(b, std::string("a('x\0y'\n)", 9)));
-    EXPECT_EQ(b.ValuesAt(0)[0], std::string("x\0y", 3));
     EXPECT_TRUE(b.FromText(nullptr, 5));
     EXPECT_EQ(b.Size(), 0);
-    // Names failing the rules are dropped when reading.
-    ASSERT_TRUE(Parse(b, "dot.('1'\n)under_('2'\n)9x('3'\n)$Own('4'\n)ok('5'\n)none()"));
-    EXPECT_EQ(b.ToText(), "$Own('4'\n)ok('5'\n)");
 }
 
 // Entries made when first asked for read as those made at once (a repeated
@@ -318,25 +299,32 @@ TEST(AttributesTest, EntriesMadeLaterReadAsMadeAtOnce) {
     }
 }
 
-TEST(AttributesTest, MalformedTextFailsAndLeavesTargetUnchanged) {
-    // The text, and where the parse stopped.
-    const std::pair<const char*, size_t> cases[] = {
+// A text read into a set that holds kept('v'): where the parse stopped and the
+// set after it, replaced whole, or unchanged when the text is malformed.
+TEST(AttributesTest, ReadingReplacesTheSetOrLeavesItUnchanged) {
+    const std::string kept = "kept('v'\n)";
+    const std::tuple<std::string, size_t, std::string> cases[] = {
         // clang-format off
-        {"a('1\n)", 2}, {"a('1'", 2},          // no closing quote before the newline; no newline
-        {"a('1'\n", 2}, {"a(", 0},             // the newline or "(" is the last byte
-        {"('1'\n)", 0}, {"abc", 0},            // an empty name; no "("
-        {"a(x'\n)", 2}, {"a('\n)", 2},         // no opening quote; a newline right after it
-        {"a('1'\n'2'\n", 6}, {"a('1'\n)b", 7},  // no ")"; a trailing name without "("
+        {"a('1'\n)/b('2'\n)", 7, "a('1'\n)"},  // "/" ends the text
+        {"a('x\0y'\n)"s, 9, "a('x\0y'\n)"s},
+        // Names failing the rules are dropped.
+        {"dot.('1'\n)under_('2'\n)9x('3'\n)$Own('4'\n)ok('5'\n)none()", 54,
+         "$Own('4'\n)ok('5'\n)"},
+        // No closing quote before the newline; no newline; the newline or "(" is the last byte.
+        {"a('1\n)", 2, kept}, {"a('1'", 2, kept}, {"a('1'\n", 2, kept}, {"a(", 0, kept},
+        // An empty name; no "("; no opening quote; a newline right after it.
+        {"('1'\n)", 0, kept}, {"abc", 0, kept}, {"a(x'\n)", 2, kept}, {"a('\n)", 2, kept},
+        {"a('1'\n'2'\n", 6, kept}, {"a('1'\n)b", 7, kept},  // no ")"; a name without "("
         // clang-format on
     };
-    for (const auto& [text, where] : cases) {
+    for (const auto& [text, where, after] : cases) {
         SCOPED_TRACE(text);
         Attributes target;
         target.Set("kept", {"v"});
         size_t pos = 999;
-        EXPECT_FALSE(Parse(target, text, &pos));
+        EXPECT_EQ(Parse(target, text, &pos), after != kept);
         EXPECT_EQ(pos, where);
-        EXPECT_EQ(target.ToText(), "kept('v'\n)");
+        EXPECT_EQ(target.ToText(), after);
     }
 }
 
@@ -365,7 +353,8 @@ TEST(AttributesTest, MangledTextNeverReadsOutside) {
 // Small sets are searched in order, large ones through an index: both find
 // a name ignoring case (beyond ASCII too), keep a namesake in the first one's
 // place, set a value by position in place and find every name after a removal.
-TEST(AttributesTest, SmallAndLargeSetsFindNamesAlike) {
+// Multibyte names are checked whole.
+TEST(AttributesTest, SmallAndLargeSetsFindMultibyteNamesAlike) {
     fixture::Utf8Mode utf8;
     auto lower = [](int i) { return "n" + std::to_string(i) + "\xc3\xa9"; };
     auto upper = [](int i) { return "N" + std::to_string(i) + "\xc3\x89"; };
@@ -388,16 +377,13 @@ TEST(AttributesTest, SmallAndLargeSetsFindNamesAlike) {
         for (int i = 1; i < n; ++i) EXPECT_EQ(a.IndexOf(lower(i)), i - 1);
         EXPECT_EQ(a.IndexOf(lower(0)), -1);
     }
-}
-
-TEST(AttributesTest, MultibyteNamesInUtf8Mode) {
-    fixture::Utf8Mode utf8;
+    // A name with a character cut short or a stray trail byte is refused, and
+    // dropped when read.
     auto check = [](const std::string& s) { return Attributes::CheckName(s.data(), s.size()); };
     EXPECT_EQ(check("\xc3\xa9t\xc3\xa9"), 0);
-    EXPECT_EQ(check("a\xc3"), 4);  // a character cut short
-    EXPECT_EQ(check("a\xa9"), 4);  // a stray trail byte
+    EXPECT_EQ(check("a\xc3"), 4);
+    EXPECT_EQ(check("a\xa9"), 4);
     Attributes a;
     EXPECT_TRUE(Parse(a, "\xc3\xa9t\xc3\xa9('1'\n)a\xc3('2'\n)"));
-    EXPECT_EQ(a.Size(), 1);
-    EXPECT_EQ(a.IndexOf("\xc3\x89T\xc3\x89"), 0);  // case ignored beyond ASCII
+    EXPECT_EQ(a.ToText(), "\xc3\xa9t\xc3\xa9('1'\n)");
 }

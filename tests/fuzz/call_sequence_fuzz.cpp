@@ -31,14 +31,14 @@ class Input {
     bool Done() const { return fAt == fEnd; }
     uint8_t Byte() { return fAt < fEnd ? *fAt++ : 0; }
     int Below(int n) { return Byte() % n; }
-    int Int() {
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v = v << 8 | Byte();
-        return int(v);
-    }
-    double Double() {
+    uint64_t Bits(int bytes) {
         uint64_t bits = 0;
-        for (int i = 0; i < 8; ++i) bits = bits << 8 | Byte();
+        while (bytes-- > 0) bits = bits << 8 | Byte();
+        return bits;
+    }
+    int Int() { return int(uint32_t(Bits(4))); }
+    double Double() {
+        const uint64_t bits = Bits(8);
         double v;
         std::memcpy(&v, &bits, sizeof v);
         return v;
@@ -130,27 +130,11 @@ class Driver {
         if (choice == 3) return ReadBack(fIn.Below(kFiles));
         if (fOpen.empty()) return;
         const size_t which = size_t(fIn.Below(int(fOpen.size())));
-        Open& open = fOpen[which];
-        switch (choice) {
-            case 4:
-                return Define(open);
-            case 5:
-                return Label(open);
-            case 6:
-                return Commit(open);
-            case 7:
-            case 8:
-                return SetValue(open);
-            case 9:
-                return CommitCase(open);
-            case 10:
-                return WholeCase(open);
-            case 11:
-                qoraSetCompression(open.handle, fIn.Below(3));
-                return;
-            default:
-                return Close(which);
-        }
+        if (choice == 12) return Close(which);
+        static void (Driver::*const kOnOpen[])(Open&) = {
+            &Driver::Define,   &Driver::Label,      &Driver::Commit,    &Driver::SetValue,
+            &Driver::SetValue, &Driver::CommitCase, &Driver::WholeCase, &Driver::Compression};
+        (this->*kOnOpen[choice - 4])(fOpen[which]);
     }
 
     // 0: a new file, 1: an append, 2: a copy of a finished file's dictionary.
@@ -188,22 +172,18 @@ class Driver {
         if (open.model.vars.empty()) return;
         const Var& var = open.model.vars[size_t(fIn.Below(int(open.model.vars.size())))];
         const std::string label = fIn.Text(1000);
-        switch (fIn.Below(3)) {
-            case 0:
-                qoraSetVarLabel(open.handle, var.name.c_str(), label.c_str());
-                break;
-            case 1:
-                qoraSetVarNValueLabel(open.handle, var.name.c_str(), fIn.Double(), label.c_str());
-                break;
-            default:
-                qoraSetVarCValueLabel(open.handle, var.name.c_str(), fIn.Text(300).c_str(),
-                                      label.c_str());
-        }
+        const int how = fIn.Below(3);
+        if (how == 0)
+            qoraSetVarLabel(open.handle, var.name.c_str(), label.c_str());
+        else if (how == 1)
+            qoraSetVarNValueLabel(open.handle, var.name.c_str(), fIn.Double(), label.c_str());
+        else
+            qoraSetVarCValueLabel(open.handle, var.name.c_str(), fIn.Text(300).c_str(),
+                                  label.c_str());
     }
 
-    void Commit(Open& open) {
-        if (qoraCommitHeader(open.handle) == 0) open.committed = true;
-    }
+    void Commit(Open& open) { open.committed |= qoraCommitHeader(open.handle) == 0; }
+    void Compression(Open& open) { qoraSetCompression(open.handle, fIn.Below(3)); }
 
     // A variable handle: mostly a valid one, now and then anything at all.
     double VarHandle(const Open& open, size_t& index) {

@@ -27,6 +27,21 @@ std::string Padded(std::string text, size_t width) {
 // Value units of one string variable record of the given width.
 int StringUnits(int width) { return width <= 8 ? 1 : (width + 7) / 8; }
 
+// The widths of the records a variable is written as: a very long string is
+// cut into segments of 252 characters, each a record of width 255, and the
+// rest.
+std::vector<int> SegmentWidths(int width) {
+    if (width <= kMaxShortString) return {width};
+    std::vector<int> widths(size_t(width / kSegmentChars), kMaxShortString);
+    if (width % kSegmentChars) widths.push_back(width % kSegmentChars);
+    return widths;
+}
+
+// Type 1: the width's high byte sits in bits 0-7.
+uint32_t StringFormat(int width) {
+    return (1u << 16) | (uint32_t(width & 0xFF) << 8) | uint32_t(width >> 8 & 0xFF);
+}
+
 std::string Joined(const std::vector<std::string>& parts, const std::string& separator) {
     std::string text;
     for (size_t i = 0; i < parts.size(); ++i) text += (i ? separator : "") + parts[i];
@@ -44,13 +59,12 @@ class SysFileBuilder::Out {
         const uint8_t* p = static_cast<const uint8_t*>(data);
         bytes.insert(bytes.end(), p, p + size);
     }
-    void Number(const void* data, size_t size) {
-        Raw(data, size);
-        if (fSwap) std::reverse(bytes.end() - size, bytes.end());
+    template <typename T>
+    void Number(T value) {
+        Raw(&value, sizeof value);
+        if (fSwap) std::reverse(bytes.end() - sizeof value, bytes.end());
     }
-    void I32(int32_t value) { Number(&value, sizeof value); }
-    void I64(int64_t value) { Number(&value, sizeof value); }
-    void F64(double value) { Number(&value, sizeof value); }
+    void I32(int32_t value) { Number(value); }
     void Byte(uint8_t value) { bytes.push_back(value); }
     void Text(const std::string& text) { Raw(text.data(), text.size()); }
     void Text(const std::string& text, size_t width) { Text(Padded(text, width)); }
@@ -59,7 +73,7 @@ class SysFileBuilder::Out {
         if (value.IsString())
             Text(value.Text(), 8);
         else
-            F64(value.Number());
+            Number(value.Number());
     }
 
     Bytes bytes;
@@ -85,10 +99,6 @@ const double kLowest = FromBits(0xFFEFFFFFFFFFFFFEull);
 uint32_t FormatWord(int type, int width, int decimals) {
     return (uint32_t(width >> 8 & 0xFF) << 24) | (uint32_t(type & 0xFF) << 16) |
            (uint32_t(width & 0xFF) << 8) | uint32_t(decimals & 0xFF);
-}
-
-uint32_t StringFormat(int width) {
-    return (1u << 16) | (uint32_t(width & 0xFF) << 8) | uint32_t(width >> 8 & 0xFF);
 }
 
 TempDir::TempDir() {
@@ -130,38 +140,11 @@ void Patch(Bytes& bytes, size_t offset, const Bytes& with) {
     std::copy(with.begin(), with.end(), bytes.begin() + offset);
 }
 
-Var::Var(std::string name, int width, int slot)
-    : fName(std::move(name)), fWidth(width), fSlot(slot) {}
-
 int Var::Units() const {
-    if (fWidth == 0) return 1;
-    if (fWidth <= kMaxShortString) return StringUnits(fWidth);
-    return (fWidth / kSegmentChars * 256 + fWidth % kSegmentChars + 7) / 8;
+    int units = 0;
+    for (int width : SegmentWidths(fWidth)) units += StringUnits(width);
+    return units;
 }
-
-Var& Var::Formats(uint32_t print, uint32_t write) {
-    fPrint = print;
-    fWrite = write;
-    return *this;
-}
-
-Var& Var::Missing(std::vector<double> discrete) {
-    return MissingRaw(int32_t(discrete.size()), {discrete.begin(), discrete.end()});
-}
-
-Var& Var::MissingStrings(std::vector<std::string> discrete) {
-    return MissingRaw(int32_t(discrete.size()), {discrete.begin(), discrete.end()});
-}
-
-Var& Var::MissingRaw(int32_t code, std::vector<Value> values) {
-    fMissingCode = code;
-    fMissing = std::move(values);
-    return *this;
-}
-
-SysFileBuilder::SysFileBuilder(Endian endian) : fEndian(endian) {}
-
-Var& SysFileBuilder::Numeric(std::string name) { return String(std::move(name), 0); }
 
 Var& SysFileBuilder::String(std::string name, int width) {
     if (width < 0) throw std::invalid_argument("negative width");
@@ -170,9 +153,9 @@ Var& SysFileBuilder::String(std::string name, int width) {
     return fVars.back();
 }
 
-const Var& SysFileBuilder::Variable(const std::string& name) const {
+int SysFileBuilder::Slot(const std::string& name) const {
     for (const Var& var : fVars)
-        if (var.Name() == name) return var;
+        if (var.fName == name) return var.fSlot;
     throw std::invalid_argument("no variable " + name);
 }
 
@@ -191,7 +174,7 @@ Bytes SysFileBuilder::HeaderBytes() const {
     out.I32(fHeader.compression.value_or(fCompressed ? 1 : 0));
     out.I32(fHeader.weightIndex);
     out.I32(fHeader.caseCount.value_or(int32_t(fCases.size())));
-    out.F64(fHeader.bias);
+    out.Number(fHeader.bias);
     out.Text(fHeader.date, 9);
     out.Text(fHeader.time, 8);
     out.Text(fHeader.label, 64);
@@ -204,11 +187,7 @@ Bytes SysFileBuilder::HeaderBytes() const {
 // segment, the missing values and the overrides to the first record.
 void SysFileBuilder::WriteVar(Out& out, const Var& var,
                               const std::vector<std::string>& segmentNames) const {
-    std::vector<int> segments{var.fWidth};
-    if (var.fWidth > kMaxShortString) {
-        segments.assign(var.fWidth / kSegmentChars, kMaxShortString);
-        if (var.fWidth % kSegmentChars) segments.push_back(var.fWidth % kSegmentChars);
-    }
+    const std::vector<int> segments = SegmentWidths(var.fWidth);
     for (size_t s = 0; s < segments.size(); ++s) {
         const int width = segments[s];
         const bool first = s == 0;
@@ -238,14 +217,6 @@ void SysFileBuilder::WriteVar(Out& out, const Var& var,
             out.Text("", 8);
         }
     }
-}
-
-SysFileBuilder& SysFileBuilder::ValueLabels(std::vector<std::pair<Value, std::string>> labels,
-                                            std::vector<int32_t> slots) {
-    ValueLabelSet set;
-    set.labels = std::move(labels);
-    set.slots = std::move(slots);
-    return ValueLabels(std::move(set));
 }
 
 SysFileBuilder& SysFileBuilder::ValueLabels(ValueLabelSet set) {
@@ -289,22 +260,10 @@ SysFileBuilder& SysFileBuilder::Extension(int32_t subtype, int32_t unitSize, Byt
     return Extension(subtype, unitSize, count, std::move(contents));
 }
 
-SysFileBuilder& SysFileBuilder::TextExtension(int32_t subtype, const std::string& text) {
-    return Extension(subtype, 1, Bytes(text.begin(), text.end()));
-}
-
-SysFileBuilder& SysFileBuilder::IntegerInfo(std::array<int32_t, 8> units) {
-    return Extension(3, 4, Int32s({units.begin(), units.end()}));
-}
-
 SysFileBuilder& SysFileBuilder::FloatInfo(double sysmis, double highest, double lowest) {
     Out out(fEndian == Endian::Swapped);
-    for (double value : {sysmis, highest, lowest}) out.F64(value);
+    for (double value : {sysmis, highest, lowest}) out.Number(value);
     return Extension(4, 8, out.bytes);
-}
-
-SysFileBuilder& SysFileBuilder::DateInfo(std::vector<int32_t> elements) {
-    return Extension(6, 4, Int32s(elements));
 }
 
 SysFileBuilder& SysFileBuilder::DisplayParams(std::vector<std::array<int32_t, 3>> levelWidthAlign) {
@@ -347,8 +306,8 @@ SysFileBuilder& SysFileBuilder::VeryLongStrings() {
 
 SysFileBuilder& SysFileBuilder::CaseCount64(int64_t count, int64_t marker) {
     Out out(fEndian == Endian::Swapped);
-    out.I64(marker);
-    out.I64(count);
+    out.Number(marker);
+    out.Number(count);
     return Extension(16, 8, out.bytes);
 }
 
@@ -382,11 +341,6 @@ SysFileBuilder& SysFileBuilder::LineRecord(int32_t subtype, const Lines& lines) 
     return TextExtension(subtype, text);
 }
 
-SysFileBuilder& SysFileBuilder::RawRecord(Bytes bytes) {
-    fRecords.push_back({-1, std::move(bytes)});
-    return *this;
-}
-
 // Segments after the first are named, as a writer names them, from the first
 // five bytes of the upper-case name the variable is known by and a base-36
 // counter, skipping every name of the dictionary and every name given
@@ -404,8 +358,8 @@ std::vector<std::vector<std::string>> SysFileBuilder::SegmentNames() const {
         if (var.fWidth <= kMaxShortString) continue;
         const std::string base = var.fSegmentBase.value_or(
             upper(var.fLongName.empty() ? var.fName : var.fLongName).substr(0, 5));
-        const int later = (var.fWidth + kSegmentChars - 1) / kSegmentChars - 1;
-        for (unsigned counter = 0; int(names[i].size()) < later; ++counter) {
+        const size_t later = SegmentWidths(var.fWidth).size() - 1;
+        for (unsigned counter = 0; names[i].size() < later; ++counter) {
             std::string digits;
             for (unsigned n = counter; digits.empty() || n > 0; n /= 36)
                 digits.insert(digits.begin(), "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[n % 36]);
@@ -449,27 +403,22 @@ void SysFileBuilder::AppendCase(std::vector<CaseUnit>& units, const std::vector<
     for (size_t i = 0; i < fVars.size(); ++i) {
         const Var& var = fVars[i];
         const Value& value = row[i];
-        const size_t width = var.fWidth == 0 ? 8 : var.fWidth;
         if (!value.IsString()) {
             CaseUnit unit{{}, true};
             const double number = value.Number();
             std::memcpy(unit.bytes.data(), &number, 8);
             units.push_back(unit);
             addText(std::string((var.Units() - 1) * 8, ' '));
-        } else if (var.fWidth <= kMaxShortString) {
-            addText(Padded(value.Text().substr(0, width), var.Units() * 8));
-        } else {
-            // Each full segment carries 255 bytes and a blank; the last
-            // segment carries what is left.
-            const std::string text = value.Text().substr(0, var.fWidth);
-            const size_t full = var.fWidth / kSegmentChars;
-            for (size_t s = 0; s < full; ++s)
-                addText(Padded(text.substr(std::min(text.size(), s * 255), 255), 256));
-            if (var.fWidth % kSegmentChars) {
-                const int lastUnits = StringUnits(var.fWidth % kSegmentChars);
-                addText(Padded(text.substr(std::min(text.size(), full * 255)), lastUnits * 8));
-            }
+            continue;
         }
+        // Each segment carries 255 bytes of the value (a full one a blank
+        // after them), the last what is left.
+        const int width = var.fWidth == 0 ? 8 : var.fWidth;
+        const std::string text = value.Text().substr(0, size_t(width));
+        const std::vector<int> segments = SegmentWidths(width);
+        for (size_t s = 0; s < segments.size(); ++s)
+            addText(Padded(text.substr(std::min(text.size(), s * 255), size_t(segments[s])),
+                           size_t(StringUnits(segments[s])) * 8));
     }
 }
 
@@ -496,8 +445,14 @@ uint8_t CompressionCode(const std::array<uint8_t, 8>& bytes) {
 
 }  // namespace
 
-Bytes SysFileBuilder::Compress(const std::vector<CaseUnit>& units) const {
+Bytes SysFileBuilder::CaseData() const {
+    std::vector<CaseUnit> units;
+    for (const auto& row : fCases) AppendCase(units, row);
     Bytes data;
+    if (!fCompressed) {
+        for (const CaseUnit& unit : units) AppendFileUnit(data, unit);
+        return data;
+    }
     for (size_t first = 0; first < units.size(); first += 8) {
         std::array<uint8_t, 8> codes{};  // unused codes stay 0 (padding)
         Bytes raws;
@@ -511,15 +466,6 @@ Bytes SysFileBuilder::Compress(const std::vector<CaseUnit>& units) const {
     return data;
 }
 
-Bytes SysFileBuilder::CaseData() const {
-    std::vector<CaseUnit> units;
-    for (const auto& row : fCases) AppendCase(units, row);
-    if (fCompressed) return Compress(units);
-    Bytes data;
-    for (const CaseUnit& unit : units) AppendFileUnit(data, unit);
-    return data;
-}
-
 Bytes SysFileBuilder::Int32s(const std::vector<int32_t>& values) const {
     Out out(fEndian == Endian::Swapped);
     for (int32_t value : values) out.I32(value);
@@ -528,7 +474,7 @@ Bytes SysFileBuilder::Int32s(const std::vector<int32_t>& values) const {
 
 Bytes SysFileBuilder::Int64(int64_t value) const {
     Out out(fEndian == Endian::Swapped);
-    out.I64(value);
+    out.Number(value);
     return out.bytes;
 }
 
@@ -546,10 +492,6 @@ Bytes SysFileBuilder::Build() const {
 }
 
 size_t SysFileBuilder::DataStart() const { return kHeaderSize + Dictionary().size(); }
-
-std::string SysFileBuilder::WriteTemp(const std::string& fileName) const {
-    return WriteTemp(Build(), fileName);
-}
 
 std::string SysFileBuilder::WriteTemp(const Bytes& bytes, const std::string& fileName) const {
     if (!fTempDir) fTempDir = std::make_shared<TempDir>();

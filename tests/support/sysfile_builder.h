@@ -1,10 +1,7 @@
-// Writes system file bytes from a description, for reader tests.
-//
-// Written apart from the library on purpose: it shares no code with the
-// reader, the writer or the compressor, so a reader test never checks the
-// library only against itself. Everything a real file can hold can be set,
-// and most fields can be set to something a real file never holds, so the
-// same helper serves for malformed input.
+// Writes system file bytes from a description, for reader tests. It shares no
+// code with the library, so a reader test never checks the library only
+// against itself; most fields can be set to what a real file never holds, so
+// it serves for malformed input too.
 //
 //   SysFileBuilder b(Endian::Swapped);
 //   b.Numeric("AGE").Label("Age in years").Missing({-1.0});
@@ -36,9 +33,7 @@ using Lines = std::vector<std::string>;
 // the opposite one. Text and string values are never reversed.
 enum class Endian { Native, Swapped };
 
-// Names the byte order in parameterised test names:
-// INSTANTIATE_TEST_SUITE_P(Orders, T, ::testing::Values(Endian::Native,
-// Endian::Swapped), fixture::EndianName).
+// Names the byte order in parameterised test names.
 std::string EndianName(const ::testing::TestParamInfo<Endian>& info);
 
 // The special values of the format, by their bits.
@@ -47,9 +42,8 @@ extern const double kSysmis;   // FFEFFFFFFFFFFFFF
 extern const double kHighest;  // 7FEFFFFFFFFFFFFF
 extern const double kLowest;   // FFEFFFFFFFFFFFFE
 
-// Packed print/write format words.
+// A packed print/write format word.
 uint32_t FormatWord(int type, int width, int decimals);
-uint32_t StringFormat(int width);  // type 1: the width's high byte sits in bits 0-7
 
 // One value of a case, a missing value or a value label: a number or the
 // bytes of a string.
@@ -91,10 +85,7 @@ std::string FileText(const std::string& path);
 Bytes Truncated(Bytes bytes, size_t size);
 void Patch(Bytes& bytes, size_t offset, const Bytes& with);
 
-class SysFileBuilder;
-
-// Sets a field of a builder or of its variable and gives back its owner, so
-// that settings chain.
+// Sets a field and gives back its owner, so that settings chain.
 template <typename Owner, typename Field, typename Given>
 Owner& Assigned(Owner& owner, Field& field, Given value) {
     field = std::move(value);
@@ -113,31 +104,42 @@ class Var {
     // first 5 bytes of the name in ASCII upper case); a writer keys and cuts
     // the name in its own encoding.
     Var& SegmentBase(std::string base) { return Assigned(*this, fSegmentBase, std::move(base)); }
-    Var& Formats(uint32_t print, uint32_t write);
+    Var& Formats(uint32_t print, uint32_t write) {
+        fPrint = print;
+        return Assigned(*this, fWrite, write);
+    }
 
-    // Missing values, coded as the variable record codes them.
-    Var& Missing(std::vector<double> discrete);  // code 0..3
+    // Missing values, coded as the variable record codes them; string values
+    // take 8 bytes each, never reversed.
+    Var& Missing(std::vector<double> discrete) {
+        return MissingRaw(int32_t(discrete.size()), {discrete.begin(), discrete.end()});
+    }
     Var& MissingRange(double low, double high) { return MissingRaw(-2, {low, high}); }
     Var& MissingRange(double low, double high, double discrete) {
         return MissingRaw(-3, {low, high, discrete});
     }
-    Var& MissingStrings(std::vector<std::string> discrete);  // 8 bytes each, never reversed
+    Var& MissingStrings(std::vector<std::string> discrete) {
+        return MissingRaw(int32_t(discrete.size()), {discrete.begin(), discrete.end()});
+    }
     // Any code with any values, whether they agree or not.
-    Var& MissingRaw(int32_t code, std::vector<Value> values);
+    Var& MissingRaw(int32_t code, std::vector<Value> values) {
+        fMissingCode = code;
+        return Assigned(*this, fMissing, std::move(values));
+    }
 
-    // Overrides for malformed records (first record of the variable).
+    // Overrides for malformed records (first record of the variable), and the
+    // number of continuation records after it.
     Var& TypeField(int32_t type) { return Assigned(*this, fTypeField, type); }
     Var& LabelLengthField(int32_t length) { return Assigned(*this, fLabelLengthField, length); }
-    // Continuation records after the first record.
     Var& Continuations(int count) { return Assigned(*this, fContinuations, count); }
 
-    const std::string& Name() const { return fName; }
     int Slot() const { return fSlot; }  // 1-based number of the first value unit
-    int Units() const;                  // value units in the file's case
 
   private:
     friend class SysFileBuilder;
-    Var(std::string name, int width, int slot);
+    Var(std::string name, int width, int slot)
+        : fName(std::move(name)), fWidth(width), fSlot(slot) {}
+    int Units() const;  // value units in the file's case
 
     std::string fName;
     std::string fLongName;
@@ -170,8 +172,7 @@ struct ValueLabelSet {
     std::vector<std::pair<Value, std::string>> labels;
     std::vector<int32_t> slots;  // 1-based first value units
     // Overrides for malformed records.
-    std::optional<int32_t> labelCount;
-    std::optional<int32_t> variableCount;
+    std::optional<int32_t> labelCount{}, variableCount{};
     int32_t secondType = 4;
     bool omitSecond = false;
 };
@@ -184,7 +185,7 @@ struct LongValueLabels {
 
 class SysFileBuilder {
   public:
-    explicit SysFileBuilder(Endian endian = Endian::Native);
+    explicit SysFileBuilder(Endian endian = Endian::Native) : fEndian(endian) {}
 
     Header& header() { return fHeader; }
     SysFileBuilder& Compressed(bool on = true) { return Assigned(*this, fCompressed, on); }
@@ -193,15 +194,15 @@ class SysFileBuilder {
     }
 
     // Variables (type 2 records). References stay valid while the builder lives.
-    Var& Numeric(std::string name);
+    Var& Numeric(std::string name) { return String(std::move(name), 0); }
     Var& String(std::string name, int width);
-    const Var& Variable(const std::string& name) const;  // throws when unknown
-    int Slot(const std::string& name) const { return Variable(name).Slot(); }
-    int CaseUnits() const;  // value units in the file's case
+    int Slot(const std::string& name) const;  // throws when unknown
 
     // Value labels (type 3 with its type 4).
     SysFileBuilder& ValueLabels(std::vector<std::pair<Value, std::string>> labels,
-                                std::vector<int32_t> slots);
+                                std::vector<int32_t> slots) {
+        return ValueLabels({std::move(labels), std::move(slots)});
+    }
     SysFileBuilder& ValueLabels(ValueLabelSet set);
 
     // Documents (type 6): each line cut or padded to 80 bytes.
@@ -212,13 +213,19 @@ class SysFileBuilder {
     // contents are written as given (use the encoders below for numbers).
     SysFileBuilder& Extension(int32_t subtype, int32_t unitSize, int32_t unitCount, Bytes contents);
     SysFileBuilder& Extension(int32_t subtype, int32_t unitSize, Bytes contents);
-    SysFileBuilder& TextExtension(int32_t subtype, const std::string& text);
+    SysFileBuilder& TextExtension(int32_t subtype, const std::string& text) {
+        return Extension(subtype, 1, Bytes(text.begin(), text.end()));
+    }
 
     // The common extension records, laid out as a writer lays them out.
-    SysFileBuilder& IntegerInfo(std::array<int32_t, 8> units = {16, 0, 0, 720, 1, 1, 2, 2});
+    SysFileBuilder& IntegerInfo(std::array<int32_t, 8> units = {16, 0, 0, 720, 1, 1, 2, 2}) {
+        return Extension(3, 4, Int32s({units.begin(), units.end()}));
+    }
     SysFileBuilder& FloatInfo(double sysmis = kSysmis, double highest = kHighest,
                               double lowest = kLowest);
-    SysFileBuilder& DateInfo(std::vector<int32_t> elements);  // subtype 6
+    SysFileBuilder& DateInfo(std::vector<int32_t> elements) {
+        return Extension(6, 4, Int32s(elements));
+    }
     SysFileBuilder& DisplayParams(std::vector<std::array<int32_t, 3>> levelWidthAlign);
     SysFileBuilder& LongNames(std::vector<std::pair<std::string, std::string>> shortLong);
     SysFileBuilder& LongNames();  // from the variables so far: record name = long name
@@ -237,7 +244,10 @@ class SysFileBuilder {
     SysFileBuilder& VariableSets(const Lines& lines) { return LineRecord(5, lines); }
 
     // Bytes placed as they are among the dictionary records.
-    SysFileBuilder& RawRecord(Bytes bytes);
+    SysFileBuilder& RawRecord(Bytes bytes) {
+        fRecords.push_back({-1, std::move(bytes)});
+        return *this;
+    }
     // Whether the type 999 record is written.
     SysFileBuilder& EndRecord(bool write) { return Assigned(*this, fWriteEnd, write); }
 
@@ -254,7 +264,9 @@ class SysFileBuilder {
     Bytes Build() const;
     size_t DataStart() const;  // offset of the first byte of the case data
     // Writes into a directory of the running test, removed with the builder.
-    std::string WriteTemp(const std::string& fileName = "fixture.qsf") const;
+    std::string WriteTemp(const std::string& fileName = "fixture.qsf") const {
+        return WriteTemp(Build(), fileName);
+    }
     std::string WriteTemp(const Bytes& bytes, const std::string& fileName) const;
 
     // Text of the record formats that the helpers above wrap.
@@ -274,7 +286,6 @@ class SysFileBuilder {
         std::array<uint8_t, 8> bytes;  // machine order
         bool number;
     };
-
     // A dictionary record: a variable (rendered late, so that its settings
     // can be chained after it was added) or finished bytes.
     struct Record {
@@ -282,6 +293,7 @@ class SysFileBuilder {
         Bytes bytes;
     };
 
+    int CaseUnits() const;  // value units in the file's case
     SysFileBuilder& LineRecord(int32_t subtype, const Lines& lines);
     Bytes HeaderBytes() const;
     Bytes Dictionary() const;
@@ -289,7 +301,6 @@ class SysFileBuilder {
     void WriteVar(Out& out, const Var& var, const std::vector<std::string>& segmentNames) const;
     void AppendCase(std::vector<CaseUnit>& units, const std::vector<Value>& row) const;
     Bytes CaseData() const;
-    Bytes Compress(const std::vector<CaseUnit>& units) const;
     void AppendFileUnit(Bytes& data, const CaseUnit& unit) const;
 
     Endian fEndian;
