@@ -35,10 +35,11 @@ def read_dask(path, npartitions=None, columns=None, **options):
     bounds = [count * i // npartitions for i in range(npartitions + 1)]
     empty = read(path, columns=columns, cases=(0, 0), **options)
     divisions = bounds[:-1] + [max(count - 1, 0)]
-    # One layer of reads, which Dask fuses with what is done to each part:
-    # a part then goes from its read to its result in one task, never held
-    # in the worker on its own. The random token keeps a file read again
-    # (perhaps changed) apart from results still held of an earlier read.
+    # One layer of reads, which Dask fuses with what follows part by part
+    # (a sum, a selection): each part then goes from its read to its
+    # result in one task, and the workers keep and weigh no frame of a whole
+    # part. The random token keeps a file read again (perhaps changed) apart
+    # from results still held of an earlier read.
     # Whole numbers come as int64 or, in a part with a missing value, float64.
     return dd.from_map(_cases, bounds[:-1], bounds[1:], args=(path, columns, options), meta=empty,
                        divisions=divisions, label="read_dask", token=uuid.uuid4().hex, enforce_metadata=False)
