@@ -15,12 +15,14 @@ either side. Then the peak memory (tracemalloc, which sees NumPy's buffers)
 of reading one of the 100 variables, and the time of a read with
 labels=True beside a plain read of 10 labelled variables. Last, the sums of
 a 1 GB file's variables through read_dask on two local worker processes,
-beside read.
+beside read, and beside two plain processes that each read half of the cases
+with read(cases=...): what two readers give on this machine without Dask.
 
     python3 bench/python_bench.py          (after building into build/)
 """
 
 import ctypes
+import multiprocessing
 import os
 import sys
 import tempfile
@@ -126,11 +128,21 @@ def dask_figure(path):
     values = np.random.default_rng(3).random((CASES * 5, VARIABLES))
     qoraio.write(pd.DataFrame(values, columns=["V%d" % (i + 1) for i in range(VARIABLES)]), path, compress=False)
     del values
-    with distributed.LocalCluster(n_workers=2, threads_per_worker=1, dashboard_address=None) as cluster, \
+    halves = [(path, 0, CASES * 5 // 2), (path, CASES * 5 // 2, CASES * 5)]
+    # The processes start before the cluster's threads, which a fork must not copy.
+    with multiprocessing.get_context("forkserver").Pool(2) as pool, \
+            distributed.LocalCluster(n_workers=2, threads_per_worker=1, dashboard_address=None) as cluster, \
             distributed.Client(cluster):
         one = best(lambda: qoraio.read(path).sum())[0]
         two = best(lambda: qoraio.read_dask(path).sum().compute())[0]
-    print("read_dask 1 GB, 2 workers: %.2fx the speed of one read (target at least 1.5x)" % (one / two))
+        split = best(lambda: sum(pool.map(half_sums, halves)))[0]
+    print("read_dask 1 GB, 2 workers: %.2fx the speed of one read (target at least 1.5x); two processes each "
+          "reading half: %.2fx" % (one / two, one / split))
+
+
+def half_sums(part):
+    path, start, stop = part
+    return qoraio.read(path, cases=(start, stop)).sum()
 
 
 if __name__ == "__main__":

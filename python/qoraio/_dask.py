@@ -4,6 +4,7 @@ wherever the workers see the file."""
 
 import math
 import os
+import uuid
 
 import pandas as pd
 
@@ -18,7 +19,6 @@ def read_dask(path, npartitions=None, columns=None, **options):
     case ranges (by default about 64 MB of cases each), indexed from 0 as
     `read` numbers them; options (labels, convert_missing) go to `read`.
     The path must name the same file on every worker."""
-    import dask
     import dask.dataframe as dd
 
     if hasattr(path, "read"):
@@ -34,13 +34,18 @@ def read_dask(path, npartitions=None, columns=None, **options):
     npartitions = max(1, min(int(npartitions), count))
     bounds = [count * i // npartitions for i in range(npartitions + 1)]
     empty = read(path, columns=columns, cases=(0, 0), **options)
-    parts = [dask.delayed(_cases)(path, columns, start, stop, options) for start, stop in zip(bounds, bounds[1:])]
     divisions = bounds[:-1] + [max(count - 1, 0)]
+    # One layer of reads, which Dask fuses with what follows part by part
+    # (a sum, a selection): each part then goes from its read to its
+    # result in one task, and the workers keep and weigh no frame of a whole
+    # part. The random token keeps a file read again (perhaps changed) apart
+    # from results still held of an earlier read.
     # Whole numbers come as int64 or, in a part with a missing value, float64.
-    return dd.from_delayed(parts, meta=empty, divisions=divisions, verify_meta=False)
+    return dd.from_map(_cases, bounds[:-1], bounds[1:], args=(path, columns, options), meta=empty,
+                       divisions=divisions, label="read_dask", token=uuid.uuid4().hex, enforce_metadata=False)
 
 
-def _cases(path, columns, start, stop, options):
+def _cases(start, stop, path, columns, options):
     frame = read(path, columns=columns, cases=(start, stop), **options)
     frame.index = pd.RangeIndex(start, start + len(frame))
     return frame
